@@ -1,0 +1,490 @@
+#include "platform/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zim {
+
+namespace fs = std::filesystem;
+
+// One line of a section: a key with its value, or any other line kept as it stood.
+struct IniFile::Line {
+    std::string key;  // trimmed; empty for a line that is not key=value
+    std::string value;
+    std::string raw;  // the original text of a non-key line
+    bool isPair = false;
+};
+
+struct IniFile::Section {
+    std::string name;       // as written in the header
+    std::string header;     // the header line as it stood, re-written unchanged
+    std::vector<Line> lines;
+    std::unordered_map<std::string, size_t> keyIndex;  // lower-case key -> first line
+
+    void reindex() {
+        keyIndex.clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].isPair) keyIndex.emplace(AsciiLower(lines[i].key), i);
+        }
+    }
+};
+
+IniWriteError::IniWriteError(const std::string& path)
+    : std::runtime_error("nach " + path + " kann nicht geschrieben werden"), path_(path) {}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::string AsciiLower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return r;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+}
+
+namespace {
+
+// Code points of Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned bytes.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is not valid.
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t len;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+bool ParseInt(std::string_view text, int& out) {
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (!text.empty() && text.front() == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    unsigned long long v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+    // Hexadecimal values cover the full 32 bits (colours such as $80000018).
+    if (base == 16) {
+        if (v > 0xFFFFFFFFull) return false;
+        const auto u = static_cast<uint32_t>(v);
+        out = negative ? -static_cast<int32_t>(u) : static_cast<int32_t>(u);
+        return true;
+    }
+    if (v > (negative ? 2147483648ull : 2147483647ull)) return false;
+    out = negative ? static_cast<int>(-static_cast<long long>(v)) : static_cast<int>(v);
+    return true;
+}
+
+std::string_view DropQuotes(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    for (char ch : s) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+        } else if (b < 0xA0) {
+            const char32_t cp = kCp1252High[b - 0x80];
+            AppendUtf8(out, cp ? cp : b);
+        } else {
+            AppendUtf8(out, b);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToCp1252(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8(s, i, cp);
+        if (len == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += len;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        char mapped = '?';
+        for (int k = 0; k < 32; ++k) {
+            if (kCp1252High[k] == cp) {
+                mapped = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        out += mapped;
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp;
+        const size_t len = DecodeUtf8(s, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) { reload(); }
+
+IniFile::~IniFile() = default;
+
+void IniFile::reload() {
+    preamble_.clear();
+    sections_.clear();
+    sectionIndex_.clear();
+    modified_ = false;
+    utf8_ = true;
+    utf8Bom_ = false;
+    crlf_ = false;
+
+    std::string bytes;
+    std::error_code ec;
+    if (!path_.empty() && fs::is_regular_file(path_, ec)) {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        bytes = s.str();
+    }
+    std::string_view view(bytes);
+    if (view.substr(0, 3) == "\xEF\xBB\xBF") {
+        utf8Bom_ = true;
+        view.remove_prefix(3);
+    }
+    const auto firstNl = view.find('\n');
+    crlf_ = firstNl != std::string_view::npos && firstNl > 0 && view[firstNl - 1] == '\r';
+    if (utf8Bom_ || IsValidUtf8(view)) {
+        parse(view);
+    } else {
+        utf8_ = false;
+        parse(Cp1252ToUtf8(view));
+    }
+}
+
+void IniFile::parse(std::string_view text) {
+    Section* current = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        const std::string_view trimmed = TrimBlanks(line);
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            const auto close = trimmed.find(']');
+            if (close != std::string_view::npos) {
+                auto sec = std::make_unique<Section>();
+                sec->name = std::string(TrimBlanks(trimmed.substr(1, close - 1)));
+                sec->header = std::string(line);
+                current = sec.get();
+                sections_.push_back(std::move(sec));
+                continue;
+            }
+        }
+        Line l;
+        const auto eq = line.find('=');
+        if (current && eq != std::string_view::npos && !trimmed.empty() && trimmed.front() != ';') {
+            l.isPair = true;
+            l.key = std::string(TrimBlanks(line.substr(0, eq)));
+            l.value = std::string(TrimBlanks(line.substr(eq + 1)));
+        } else {
+            l.raw = std::string(line);
+        }
+        if (current) {
+            current->lines.push_back(std::move(l));
+        } else {
+            preamble_.push_back(std::move(l.raw));
+        }
+    }
+    rebuildIndex();
+}
+
+void IniFile::rebuildIndex() {
+    sectionIndex_.clear();
+    for (auto& s : sections_) {
+        s->reindex();
+        sectionIndex_[AsciiLower(s->name)].push_back(s.get());
+    }
+}
+
+IniFile::Section* IniFile::findSection(std::string_view section) {
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    return it == sectionIndex_.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+const IniFile::Section* IniFile::findSection(std::string_view section) const {
+    return const_cast<IniFile*>(this)->findSection(section);
+}
+
+const std::string* IniFile::findValue(std::string_view section, std::string_view key) const {
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    if (it == sectionIndex_.end()) return nullptr;
+    const std::string lowerKey = AsciiLower(TrimBlanks(key));
+    for (const Section* s : it->second) {
+        const auto k = s->keyIndex.find(lowerKey);
+        if (k != s->keyIndex.end()) return &s->lines[k->second].value;
+    }
+    return nullptr;
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+    const std::string* v = findValue(section, key);
+    return v ? std::string(DropQuotes(*v)) : std::string(def);
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+    const std::string* v = findValue(section, key);
+    int result;
+    return v && ParseInt(DropQuotes(*v), result) ? result : def;
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+std::vector<std::string> IniFile::readSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    if (it == sectionIndex_.end()) return keys;
+    for (const Section* s : it->second) {
+        for (const Line& l : s->lines) {
+            if (l.isPair) keys.push_back(l.key);
+        }
+    }
+    return keys;
+}
+
+std::vector<std::string> IniFile::readSections() const {
+    std::vector<std::string> names;
+    for (const auto& s : sections_) {
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameTextAscii(n, s->name); })) {
+            names.push_back(s->name);
+        }
+    }
+    return names;
+}
+
+bool IniFile::sectionExists(std::string_view section) const { return findSection(section) != nullptr; }
+
+bool IniFile::valueExists(std::string_view section, std::string_view key) const {
+    return findValue(section, key) != nullptr;
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    modified_ = true;
+    const std::string lowerKey = AsciiLower(TrimBlanks(key));
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    if (it != sectionIndex_.end()) {
+        for (Section* s : it->second) {
+            const auto k = s->keyIndex.find(lowerKey);
+            if (k != s->keyIndex.end()) {
+                s->lines[k->second].value = std::string(value);
+                return;
+            }
+        }
+    }
+    Section* target = findSection(section);
+    if (!target) {
+        auto sec = std::make_unique<Section>();
+        sec->name = std::string(TrimBlanks(section));
+        sec->header = "[" + sec->name + "]";
+        target = sec.get();
+        sections_.push_back(std::move(sec));
+        sectionIndex_[AsciiLower(target->name)].push_back(target);
+    }
+    // New keys go after the section's last key, before trailing blank lines and comments.
+    size_t at = target->lines.size();
+    while (at > 0 && !target->lines[at - 1].isPair) --at;
+    Line l;
+    l.isPair = true;
+    l.key = std::string(TrimBlanks(key));
+    l.value = std::string(value);
+    if (at == target->lines.size()) {
+        target->keyIndex.emplace(lowerKey, at);
+        target->lines.push_back(std::move(l));
+    } else {
+        target->lines.insert(target->lines.begin() + static_cast<long>(at), std::move(l));
+        target->reindex();
+    }
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
+    writeString(section, key, value ? "1" : "0");
+}
+
+void IniFile::eraseSection(std::string_view section) {
+    const std::string lower = AsciiLower(TrimBlanks(section));
+    const auto before = sections_.size();
+    sections_.erase(std::remove_if(sections_.begin(), sections_.end(),
+                                   [&](const auto& s) { return AsciiLower(s->name) == lower; }),
+                    sections_.end());
+    if (sections_.size() != before) {
+        modified_ = true;
+        sectionIndex_.erase(lower);
+    }
+}
+
+void IniFile::deleteKey(std::string_view section, std::string_view key) {
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    if (it == sectionIndex_.end()) return;
+    const std::string lowerKey = AsciiLower(TrimBlanks(key));
+    for (Section* s : it->second) {
+        const auto k = s->keyIndex.find(lowerKey);
+        if (k != s->keyIndex.end()) {
+            s->lines.erase(s->lines.begin() + static_cast<long>(k->second));
+            s->reindex();
+            modified_ = true;
+            return;
+        }
+    }
+}
+
+std::string IniFile::toText() const {
+    const char* nl = crlf_ ? "\r\n" : "\n";
+    std::string out;
+    for (const auto& l : preamble_) out.append(l).append(nl);
+    for (const auto& s : sections_) {
+        out.append(s->header).append(nl);
+        for (const Line& l : s->lines) {
+            if (l.isPair) {
+                out.append(l.key).append("=").append(l.value).append(nl);
+            } else {
+                out.append(l.raw).append(nl);
+            }
+        }
+    }
+    return out;
+}
+
+void IniFile::save() {
+    std::string bytes = toText();
+    if (!utf8_) bytes = Utf8ToCp1252(bytes);
+    if (utf8Bom_) bytes.insert(0, "\xEF\xBB\xBF");
+
+    std::error_code ec;
+    fs::path target = path_;
+    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);
+    if (ec || target.empty()) throw IniWriteError(path_);
+
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        // Refuse a file that its owner made read-only, even when running as root.
+        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) throw IniWriteError(path_);
+        mode = st.st_mode & 07777;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw IniWriteError(path_);
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw IniWriteError(path_);
+    }
+    modified_ = false;
+}
+
+}  // namespace zim

@@ -1,0 +1,44 @@
+#pragma once
+// Messages of the core go through one presenter that each program binds: a message box in
+// the GUI programs, standard error without a display, a recorder in tests.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zim {
+
+enum class MessageKind { Error, Information, Question };
+
+class MessagePresenter {
+public:
+    virtual ~MessagePresenter() = default;
+    // Shows the text; for a question returns true for "Ja". Errors beep first.
+    virtual bool present(MessageKind kind, const std::string& text) = 0;
+};
+
+// Binds the presenter (not owned); nullptr restores the standard-error presenter.
+void SetMessagePresenter(MessagePresenter* presenter);
+MessagePresenter* CurrentMessagePresenter();
+
+void ShowError(const std::string& text);
+void ShowInformation(const std::string& text);
+// Ja/Nein question with Nein preselected; true for Ja. Without a display: false.
+bool AskQuestion(const std::string& text);
+
+// The silent abort: ends the current operation; the programs swallow it without a message.
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "SilentAbort"; }
+};
+
+// A text that should have been a number: the conversion error of the platform.
+class ConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Shows "Interner Fehler im Modul [<module>]" with the detail and then throws SilentAbort.
+[[noreturn]] void RaiseInternalError(std::string_view module, std::string_view detail);
+
+}  // namespace zim
