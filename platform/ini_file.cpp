@@ -455,8 +455,11 @@ void IniFile::save() {
 
     std::error_code ec;
     fs::path target = path_;
-    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);
-    if (ec || target.empty()) throw IniWriteError(path_);
+    if (target.empty()) throw IniWriteError(path_);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec) throw IniWriteError(path_);
+    }
 
     mode_t mode = 0644;
     struct stat st {};

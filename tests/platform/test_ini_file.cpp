@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/ini_file.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace zim {
+namespace {
+
+class IniFileTest : public test::TempHome {
+protected:
+    std::string path() const { return root() + "data.ini"; }
+};
+
+TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
+    IniFile ini(root() + "nicht-da.ini");
+    EXPECT_EQ(ini.readString("Standard", "Modus", "x"), "x");
+    EXPECT_EQ(ini.readInteger("Standard", "Modus", 7), 7);
+    EXPECT_TRUE(ini.readSection("Termine").empty());
+    EXPECT_FALSE(ini.sectionExists("Standard"));
+}
+
+TEST_F(IniFileTest, NamesCompareWithoutCaseAndBlanksAreTrimmed) {
+    writeFile(path(), "[Standard]\n  Modus  =  2  \nFarbeHG= clTeal\n[termine]\n0000=a;b;\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readInteger("STANDARD", "modus", 0), 2);
+    EXPECT_EQ(ini.readString("standard", "FARBEHG", ""), "clTeal");
+    EXPECT_EQ(ini.readSection("Termine"), std::vector<std::string>{"0000"});
+}
+
+TEST_F(IniFileTest, OnePairOfEnclosingQuotesIsDropped) {
+    struct Case {
+        const char* stored;
+        const char* read;
+    } cases[] = {{"\"/home/a b\"", "/home/a b"}, {"'x'", "x"},        {"\"\"a\"\"", "\"a\""},
+                 {"\"open", "\"open"},          {"mixed'", "mixed'"}, {"\"", "\""}};
+    for (const auto& c : cases) {
+        writeFile(path(), std::string("[S]\nk=") + c.stored + "\n");
+        IniFile ini(path());
+        EXPECT_EQ(ini.readString("S", "k", ""), c.read) << c.stored;
+    }
+}
+
+TEST_F(IniFileTest, IntegersAndBooleans) {
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {{"42", 42},   {"-7", -7},         {"+3", 3},          {"$1F", 31},       {"0x10", 16},
+                 {"abc", -1},  {"", -1},           {"12abc", -1},      {"99999999999", -1},
+                 {"$80000018", static_cast<int>(0x80000018u)},         {"-2147483648", INT32_MIN}};
+    for (const auto& c : cases) {
+        writeFile(path(), std::string("[S]\nk=") + c.text + "\n");
+        IniFile ini(path());
+        EXPECT_EQ(ini.readInteger("S", "k", -1), c.expected) << c.text;
+    }
+    writeFile(path(), "[S]\na=0\nb=5\nc=ja\n");
+    IniFile ini(path());
+    EXPECT_FALSE(ini.readBool("S", "a", true));
+    EXPECT_TRUE(ini.readBool("S", "b", false));
+    EXPECT_TRUE(ini.readBool("S", "c", true));
+    EXPECT_FALSE(ini.readBool("S", "missing", false));
+}
+
+TEST_F(IniFileTest, KeysKeepFileOrderAndDuplicateSectionsAreMerged) {
+    writeFile(path(), "[Termine]\nc=3\na=1\n[Standard]\nx=1\n[termine]\nb=2\nA=9\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readSection("Termine"), (std::vector<std::string>{"c", "a", "b", "A"}));
+    // The first occurrence of a key wins, as with the Windows profile functions.
+    EXPECT_EQ(ini.readString("Termine", "a", ""), "1");
+    EXPECT_EQ(ini.readString("Termine", "b", ""), "2");
+    EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"Termine", "Standard"}));
+}
+
+TEST_F(IniFileTest, UnknownLinesCommentsAndSectionsSurviveASave) {
+    const std::string text =
+        "; Kopfkommentar\n[Fremd]\nirgendwas ohne Gleichheitszeichen\n; Kommentar\nk=v\n\n[Standard]\nModus=1\n";
+    writeFile(path(), text);
+    IniFile ini(path());
+    ini.writeString("Standard", "Modus", "2");
+    ini.save();
+    EXPECT_EQ(readFile(path()), "; Kopfkommentar\n[Fremd]\nirgendwas ohne Gleichheitszeichen\n; Kommentar\nk=v\n\n"
+                                "[Standard]\nModus=2\n");
+}
+
+TEST_F(IniFileTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd) {
+    writeFile(path(), "[A]\nx=1\n\n[B]\ny=2\n");
+    IniFile ini(path());
+    ini.writeString("a", "z", "3");
+    ini.writeString("C", "w", "4");
+    EXPECT_EQ(ini.toText(), "[A]\nx=1\nz=3\n\n[B]\ny=2\n[C]\nw=4\n");
+}
+
+TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
+    writeFile(path(), "[Termine]\n0000=a\n[Standard]\nx=1\ny=2\n[TERMINE]\n0001=b\n");
+    IniFile ini(path());
+    ini.eraseSection("termine");
+    ini.deleteKey("Standard", "X");
+    EXPECT_FALSE(ini.sectionExists("Termine"));
+    EXPECT_EQ(ini.toText(), "[Standard]\ny=2\n");
+    ini.writeString("Termine", "0000", "neu");
+    EXPECT_EQ(ini.readSection("Termine"), std::vector<std::string>{"0000"});
+}
+
+TEST_F(IniFileTest, LineEndsOfTheFileAreKept) {
+    writeFile(path(), "[S]\r\nk=v\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("S", "k", ""), "v");
+    ini.writeString("S", "n", "w");
+    ini.save();
+    EXPECT_EQ(readFile(path()), "[S]\r\nk=v\r\nn=w\r\n");
+}
+
+TEST_F(IniFileTest, Windows1252FilesStayWindows1252AndUtf8StaysUtf8) {
+    // "Thüringen" and "Geburtstag Jürgen" in Windows-1252.
+    writeFile(path(), "[Standard]\nName=Th\xFCringen\n[Notiz]\n0000=\x80 5\n");
+    {
+        IniFile ini(path());
+        EXPECT_EQ(ini.readString("Standard", "Name", ""), "Thüringen");
+        EXPECT_EQ(ini.readString("Notiz", "0000", ""), "€ 5");
+        ini.writeString("Notiz", "0001", "Grüße");
+        ini.save();
+    }
+    EXPECT_EQ(readFile(path()), "[Standard]\nName=Th\xFCringen\n[Notiz]\n0000=\x80 5\n0001=Gr\xFC\xDF" "e\n");
+
+    writeFile(path(), "\xEF\xBB\xBF[Standard]\nName=Thüringen\n");
+    {
+        IniFile ini(path());
+        EXPECT_EQ(ini.readString("Standard", "Name", ""), "Thüringen");
+        ini.writeString("Standard", "Name", "Bayern ✓");
+        ini.save();
+    }
+    EXPECT_EQ(readFile(path()), "\xEF\xBB\xBF[Standard]\nName=Bayern ✓\n");
+}
+
+TEST_F(IniFileTest, HandEditedJunkNeverFails) {
+    std::string junk = "[Termine]\n0000=ok;\n";
+    static const char kBinary[] = "\0\x01\xFF\xFE[\n=\n==\n[]\n[ohne Ende\n";
+    junk += std::string(kBinary, sizeof kBinary - 1);
+    junk += "[Termine]\nlang=" + std::string(1 << 20, 'x') + "\n";
+    junk += "[Termine]\n0001=zwei;\n";
+    writeFile(path(), junk);
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("Termine", "0000", ""), "ok;");
+    EXPECT_EQ(ini.readString("Termine", "lang", "").size(), size_t{1} << 20);
+    EXPECT_EQ(ini.readSection("Termine").back(), "0001");
+    ini.save();
+    IniFile again(path());
+    EXPECT_EQ(again.readString("Termine", "lang", "").size(), size_t{1} << 20);
+    EXPECT_EQ(again.readString("Termine", "0001", ""), "zwei;");
+}
+
+TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWholeAndNamesThePath) {
+    writeFile(path(), "[S]\nk=alt\n");
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read);
+    IniFile ini(path());
+    ini.writeString("S", "k", "neu");
+    try {
+        ini.save();
+        FAIL() << "save into a read-only file succeeded";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "nach " + path() + " kann nicht geschrieben werden");
+    }
+    EXPECT_EQ(readFile(path()), "[S]\nk=alt\n");
+    EXPECT_TRUE(ini.modified());
+    // No temporary file is left behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    IniFile elsewhere("/proc/zimWandblatt-test.ini");
+    elsewhere.writeString("S", "k", "v");
+    EXPECT_THROW(elsewhere.save(), IniWriteError);
+}
+
+TEST_F(IniFileTest, SaveKeepsPermissionsAndCreatesNewFiles) {
+    IniFile ini(path());
+    ini.writeString("S", "k", "v");
+    ini.save();
+    EXPECT_EQ(readFile(path()), "[S]\nk=v\n");
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
+    ini.writeString("S", "k", "w");
+    ini.save();
+    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Cp1252, RoundTripsAllAssignedBytes) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
+        all += static_cast<char>(b);
+    }
+    const std::string utf8 = Cp1252ToUtf8(all);
+    EXPECT_TRUE(IsValidUtf8(utf8));
+    EXPECT_EQ(Utf8ToCp1252(utf8), all);
+    EXPECT_EQ(Utf8ToCp1252("日本"), "??");
+}
+
+}  // namespace
+}  // namespace zim
