@@ -316,8 +316,12 @@ const std::string* IniFile::findValue(std::string_view section, std::string_view
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+    return std::string(readView(section, key, def));
+}
+
+std::string_view IniFile::readView(std::string_view section, std::string_view key, std::string_view def) const {
     const std::string* v = findValue(section, key);
-    return v ? std::string(DropQuotes(*v)) : std::string(def);
+    return v ? DropQuotes(*v) : def;
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {

@@ -40,6 +40,8 @@ public:
     void reload();
 
     std::string readString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Like readString without a copy; the view lives until the next write or reload.
+    std::string_view readView(std::string_view section, std::string_view key, std::string_view def) const;
     // Decimal with optional sign, or hexadecimal after "$" or "0x"; anything else gives def.
     int readInteger(std::string_view section, std::string_view key, int def) const;
     // Any non-zero integer is true; a missing key or a non-integer gives def.
