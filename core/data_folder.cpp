@@ -1,0 +1,329 @@
+#include "core/data_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "core/case_fold.h"
+#include "core/command_line.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+
+namespace zim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& ProgramFolderOverride() {
+    static std::string folder;
+    return folder;
+}
+
+// The program-settings file lives for the rest of the run once it is opened.
+class ProgramSettings {
+public:
+    ~ProgramSettings() { close(); }
+
+    std::string path() const {
+        if (file_)
+            return file_->fileName();
+        return overridePath_.empty() ? DefaultPath() : overridePath_;
+    }
+
+    IniFile& open() {
+        if (!file_) {
+            const std::string p = path();
+            // The configuration folder may not exist yet for a new user; the first save needs it.
+            const fs::path folder = fs::path(p).parent_path();
+            if (!folder.empty())
+                ForceFolder(folder.string());
+            file_ = std::make_unique<IniFile>(p);
+        }
+        return *file_;
+    }
+
+    void setPath(std::string p) {
+        close();
+        overridePath_ = std::move(p);
+    }
+
+    // Every write of the profile functions reached the file at once; saving what is still
+    // pending keeps that promise for writers that never call save().
+    void close() noexcept {
+        if (file_ && file_->modified()) {
+            try {
+                file_->save();
+            } catch (...) {
+            }
+        }
+        file_.reset();
+    }
+
+private:
+    static std::string DefaultPath() { return UserConfigFolder() + ExecutableName() + ".ini"; }
+
+    std::string overridePath_;
+    std::unique_ptr<IniFile> file_;
+};
+
+ProgramSettings& Settings() {
+    static ProgramSettings settings;
+    return settings;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// Any directory entry, also a folder or a dangling link, makes a name unusable.
+bool EntryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::runtime_error CopyError(const std::string& source, const std::string& target) {
+    return std::runtime_error("Die Datei\n" + source + "\nkonnte nicht nach\n" + target +
+                              "\nkopiert werden.");
+}
+
+mode_t NewFileMode() {
+    // The umask can only be read by setting it; the programs are single-threaded.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Takes over an old copy of the data file: the newer one wins, the old one goes.
+void TakeOver(const std::string& oldFile, const std::string& dataFile) {
+    if (!IsFile(oldFile))
+        return;
+    std::error_code ec;
+    // When the old place is the data file itself (say, the program runs from the data
+    // folder), deleting it would lose the data.
+    if (fs::equivalent(oldFile, dataFile, ec))
+        return;
+    CopyIfNewer(oldFile, dataFile);
+    RemoveFile(oldFile);
+}
+
+}  // namespace
+
+std::string DocumentsFolder() {
+    return UserDocumentsFolder();
+}
+
+std::string PicturesFolder() {
+    return UserPicturesFolder();
+}
+
+std::string ProgramFolder() {
+    const std::string& over = ProgramFolderOverride();
+    return over.empty() ? ExecutableFolder() : WithTrailingSlash(over);
+}
+
+void OverrideProgramFolder(std::string folder) {
+    ProgramFolderOverride() = std::move(folder);
+}
+
+std::string DataFolderPath() {
+    std::string folder = DocumentsFolder() + std::string(kDataFolderName) + "/";
+    ForceFolder(folder);
+    return folder;
+}
+
+std::string DataFilePath() {
+    std::string iniFile = SwitchValue(kSwitchIniFile);
+    if (IsFile(iniFile))
+        return iniFile;
+    const std::string result = DataFolderPath() + std::string(kDataFileName);
+    TakeOver(ProgramFolder() + std::string(kDataFileName), result);
+    TakeOver(DocumentsFolder() + std::string(kDataFileName), result);
+    return result;
+}
+
+IniFile& ProgramSettingsFile() {
+    return Settings().open();
+}
+
+std::string ProgramSettingsFileName() {
+    return Settings().path();
+}
+
+void SetProgramSettingsFileName(std::string path) {
+    Settings().setPath(std::move(path));
+}
+
+bool ForceFolder(std::string_view folder) {
+    const std::string path = WithTrailingSlash(std::string(folder));
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return true;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+bool FolderWritable(std::string_view folder, bool report) {
+    const std::string path = WithTrailingSlash(std::string(folder));
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path, ec)) {
+        if (report)
+            ShowError("Das Verzeichnis\n" + path + "\nwurde nicht gefunden.");
+        return false;
+    }
+    const std::string testFile = path + UniqueFileName(path, ".tmp") + ".tmp";
+    // O_EXCL: never truncate or delete a file that appeared under this name meanwhile.
+    const int fd = ::open(testFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = ::close(fd) == 0;
+        ok = ::unlink(testFile.c_str()) == 0 && ok;
+    }
+    if (!ok && report)
+        ShowError("Sie haben keine Schreibrechte für das Verzeichnis\n" + path);
+    return ok;
+}
+
+std::string UniqueFileName(std::string_view folder, std::string_view extension) {
+    std::string ext(extension);
+    if (!ext.empty() && ext.front() != '.')
+        ext.insert(0, ".");
+    const std::string path = WithTrailingSlash(std::string(folder));
+    // Past @zim9999 the number simply grows a digit, so the search always ends.
+    for (unsigned number = 0;; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "@zim%04u", number);
+        if (!EntryExists(path + name + ext))
+            return name;
+    }
+}
+
+bool CopyIfNewer(const std::string& source, const std::string& target) {
+    if (!IsFile(source))
+        return false;
+    std::error_code ec;
+    if (IsFile(target)) {
+        const auto sourceTime = fs::last_write_time(source, ec);
+        if (ec)
+            throw CopyError(source, target);
+        const auto targetTime = fs::last_write_time(target, ec);
+        if (!ec && !(targetTime < sourceTime))
+            return false;
+    }
+    return CopyFileKeepDate(source, target);
+}
+
+bool CopyFileKeepDate(const std::string& source, const std::string& target) {
+    if (!IsFile(source))
+        return false;
+    std::error_code ec;
+    const auto sourceTime = fs::last_write_time(source, ec);
+    if (ec)
+        throw CopyError(source, target);
+
+    // Replace the file a link points to, not the link.
+    fs::path dest = target;
+    if (fs::is_symlink(fs::symlink_status(dest, ec))) {
+        dest = fs::weakly_canonical(dest, ec);
+        if (ec)
+            throw CopyError(source, target);
+    }
+    mode_t mode = NewFileMode();
+    struct stat st {};
+    if (::stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        throw CopyError(source, target);
+
+    const fs::path folder = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + dest.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw CopyError(source, target);
+
+    bool ok = true;
+    char buffer[64 * 1024];
+    while (ok && in) {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize n = in.gcount();
+        if (n > 0)
+            ok = WriteAll(fd, buffer, static_cast<std::size_t>(n));
+    }
+    ok = ok && !in.bad();
+    ok = ok && ::fchmod(fd, mode) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        fs::last_write_time(temp, sourceTime, ec);
+        ok = !ec;
+    }
+    if (ok) {
+        fs::rename(temp, dest, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw CopyError(source, target);
+    }
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status) || fs::is_directory(status))
+        return true;
+    fs::remove(path, ec);
+    return !fs::exists(fs::symlink_status(path, ec));
+}
+
+void DateienMitPfadToItems(std::string_view folder, std::string_view mask, std::vector<std::string>* list,
+                           bool clear) {
+    if (list == nullptr)
+        RaiseInternalError("zim_sys", "DateienMitPfadToItems SL nicht zugewiesen.");
+    if (clear)
+        list->clear();
+    const std::string path = WithTrailingSlash(std::string(folder));
+    if (path.empty())
+        return;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.')
+            continue;
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError))
+            continue;
+        if (MatchesMaskNoCase(name, mask))
+            list->push_back(path + name);
+    }
+}
+
+}  // namespace zim
