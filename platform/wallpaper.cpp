@@ -1,0 +1,656 @@
+#include "platform/wallpaper.h"
+
+#include <signal.h>
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+
+namespace zim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRegistrySection = "Control Panel\\Desktop";
+
+void WriteRegistryValues(const std::string& file, bool tile) {
+    const std::string config = UserConfigFolder();
+    if (config.empty())
+        return;
+    const std::string folder = config + "zimWandblatt";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    IniFile ini(folder + "/registry.ini");
+    ini.writeString(kRegistrySection, "Wallpaper", file);
+    ini.writeString(kRegistrySection, "TileWallpaper", tile ? "1" : "0");
+    ini.save();
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+QString FindTool(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+std::string FileUri(const fs::path& path) {
+    return QUrl::fromLocalFile(Q(path)).toEncoded(QUrl::FullyEncoded).toStdString();
+}
+
+// A GVariant string literal, so that gsettings never reads the value as another type.
+QString GVariantString(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\\' || c == '\'')
+            r += '\\';
+        if (c == '\n') {
+            r += "\\n";
+            continue;
+        }
+        r += c;
+    }
+    r += '\'';
+    return Q(r);
+}
+
+// A double-quoted JavaScript string literal.
+std::string JsString(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char c : s) {
+        if (c == '\\' || c == '"') {
+            r += '\\';
+            r += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            r += "\\u00";
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    r += '"';
+    return r;
+}
+
+std::string PlasmaScript(const std::string& imageUri, int fillMode) {
+    return "var image = " + JsString(imageUri) + ";\n" + "var fillMode = " + std::to_string(fillMode) +
+           ";\n" +
+           "var all = desktops();\n"
+           "for (var i = 0; i < all.length; i++) {\n"
+           "    var d = all[i];\n"
+           "    d.wallpaperPlugin = \"org.kde.image\";\n"
+           "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+           "    d.writeConfig(\"Image\", image);\n"
+           "    d.writeConfig(\"FillMode\", fillMode);\n"
+           "}\n";
+}
+
+void SendPlasmaScriptOverDBus(const std::string& script, std::chrono::milliseconds timeout) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << Q(script);
+    bus.call(call, QDBus::Block, static_cast<int>(timeout.count()));
+}
+
+// Sway splits its commands at ";" and "," and expands the background path like a shell
+// word; a path with such characters could run other commands, so it is not handed over.
+bool SafeForSway(const std::string& path) {
+    return path.find_first_of("\"'\\$`;,|&<>(){}*?[]~#!\n\r\t") == std::string::npos;
+}
+
+// hyprctl joins its arguments into one request line.
+bool SafeForHyprctl(const std::string& path) {
+    return path.find_first_of("\n\r") == std::string::npos;
+}
+
+// Runs tools one after the other. A tool that does not end within the time limit is killed,
+// and since the desktop is then evidently stuck, no further tool is started.
+class ToolRunner {
+public:
+    explicit ToolRunner(std::chrono::milliseconds limit) : limitMs_(static_cast<int>(limit.count())) {}
+
+    bool stopped() const { return stopped_; }
+
+    // True when the tool ended normally with exit code 0.
+    bool run(const QString& program, const QStringList& args, QByteArray* output = nullptr) {
+        if (stopped_ || program.isEmpty())
+            return false;
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setStandardInputFile(QProcess::nullDevice());
+        if (!output)
+            p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start();
+        if (!p.waitForStarted(limitMs_)) {
+            if (p.state() != QProcess::NotRunning)
+                hangUp(p);
+            return false;
+        }
+        if (!p.waitForFinished(limitMs_)) {
+            hangUp(p);
+            return false;
+        }
+        if (output)
+            *output = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+private:
+    void hangUp(QProcess& p) {
+        stopped_ = true;
+        p.kill();
+        p.waitForFinished(limitMs_);
+    }
+
+    int limitMs_;
+    bool stopped_ = false;
+};
+
+// The desktop is handed a fresh name for every new picture: several desktops ignore a
+// picture whose path did not change, others cache by name and time. The name alternates
+// between "<stem>-a<ext>" and "<stem>-b<ext>" beside the wallpaper file; the older one is
+// removed once the desktop has switched.
+class HandedFile {
+public:
+    HandedFile(fs::path file, const PngConverter& toPng) : file_(std::move(file)), toPng_(toPng) {}
+
+    // The path to hand to the desktop. With needsPng a BMP file is handed as a PNG copy
+    // when a converter is at hand.
+    const fs::path& get(bool needsPng) {
+        if (!made_)
+            make(needsPng);
+        return handed_;
+    }
+
+    // The copy that the desktop showed before, if any.
+    const fs::path& previous() const { return previous_; }
+
+    void removeOlderCopies() const {
+        if (!made_ || handed_ == file_)
+            return;
+        for (char letter : {'a', 'b'}) {
+            for (const fs::path& p : candidates(letter)) {
+                if (p == handed_)
+                    continue;
+                std::error_code ec;
+                fs::remove(p, ec);
+            }
+        }
+    }
+
+private:
+    std::vector<fs::path> candidates(char letter) const {
+        std::vector<std::string> exts = {file_.extension().string(), ".png", ".jpg", ".bmp"};
+        std::vector<fs::path> r;
+        for (const std::string& ext : exts) {
+            fs::path p = copyPath(letter, ext);
+            if (std::find(r.begin(), r.end(), p) == r.end())
+                r.push_back(p);
+        }
+        return r;
+    }
+
+    fs::path copyPath(char letter, const std::string& ext) const {
+        return file_.parent_path() / (file_.stem().string() + "-" + letter + ext);
+    }
+
+    void make(bool needsPng) {
+        made_ = true;
+        handed_ = file_;
+        // The newest existing copy is the one the desktop shows now.
+        std::optional<fs::file_time_type> newest;
+        char current = 0;
+        for (char letter : {'a', 'b'}) {
+            for (const fs::path& p : candidates(letter)) {
+                std::error_code ec;
+                auto t = fs::last_write_time(p, ec);
+                if (ec)
+                    continue;
+                if (!newest || t > *newest) {
+                    newest = t;
+                    current = letter;
+                    previous_ = p;
+                }
+            }
+        }
+        const char next = current == 'a' ? 'b' : 'a';
+        std::error_code ec;
+        std::string ext = file_.extension().string();
+        std::string lower = ext;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (needsPng && lower == ".bmp" && toPng_) {
+            const fs::path png = copyPath(next, ".png");
+            fs::remove(png, ec);
+            bool converted = false;
+            try {
+                converted = toPng_(file_.string(), png.string());
+            } catch (...) {
+                converted = false;
+            }
+            if (converted && fs::exists(png, ec)) {
+                handed_ = png;
+                return;
+            }
+            fs::remove(png, ec);
+        }
+        const fs::path copy = copyPath(next, ext);
+        fs::remove(copy, ec);
+        fs::create_hard_link(file_, copy, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(file_, copy, fs::copy_options::overwrite_existing, ec);
+        }
+        if (!ec)
+            handed_ = copy;
+    }
+
+    fs::path file_;
+    const PngConverter& toPng_;
+    bool made_ = false;
+    fs::path handed_;
+    fs::path previous_;
+};
+
+class DesktopInstaller {
+public:
+    DesktopInstaller(const fs::path& file, bool tile, const WallpaperOptions& options)
+        : tile_(tile), options_(options), runner_(options.toolTimeout), handed_(file, options.convertToPng) {}
+
+    void removeOlderCopies() const { handed_.removeOlderCopies(); }
+
+    void userCommand(const std::string& command) {
+        std::vector<std::string> words = SplitCommandLine(command);
+        if (words.empty())
+            return;
+        const QString program =
+            words[0].find('/') != std::string::npos ? Q(words[0]) : FindTool(words[0].c_str());
+        if (program.isEmpty())
+            return;
+        QStringList args;
+        for (size_t i = 1; i < words.size(); ++i) {
+            std::string w = words[i];
+            for (size_t pos = w.find("%f"); pos != std::string::npos; pos = w.find("%f", pos)) {
+                const std::string f = file(false);
+                w.replace(pos, 2, f);
+                pos += f.size();
+            }
+            args << Q(w);
+        }
+        runner_.run(program, args);
+    }
+
+    void desktop(DesktopKind kind) {
+        switch (kind) {
+            case DesktopKind::Kde:
+                return kde();
+            case DesktopKind::Cinnamon:
+                return gsettings("org.cinnamon.desktop.background", false);
+            case DesktopKind::Mate:
+                return mate();
+            case DesktopKind::Xfce:
+                return xfce();
+            case DesktopKind::Lxqt:
+                return pcmanfm("pcmanfm-qt");
+            case DesktopKind::Lxde:
+                return pcmanfm("pcmanfm");
+            case DesktopKind::Gnome:
+                return gsettings("org.gnome.desktop.background", true);
+            case DesktopKind::Hyprland:
+                return hyprland();
+            case DesktopKind::Sway:
+                return sway();
+            case DesktopKind::Wayland:
+                return otherWayland();
+            case DesktopKind::X11:
+                return x11();
+            case DesktopKind::None:
+                return;
+        }
+    }
+
+private:
+    std::string file(bool needsPng) { return handed_.get(needsPng).string(); }
+    QString centerOrTile() const { return tile_ ? QStringLiteral("tile") : QStringLiteral("center"); }
+    QString gnomeOption() const { return tile_ ? QStringLiteral("wallpaper") : QStringLiteral("centered"); }
+
+    void gsettings(const char* schema, bool darkToo) {
+        const QString tool = FindTool("gsettings");
+        if (tool.isEmpty())
+            return;
+        const QString uri = GVariantString(FileUri(file(false)));
+        const QString s = QString::fromLatin1(schema);
+        runner_.run(tool, {"set", s, "picture-uri", uri});
+        // Older GNOME has no dark variant; its failure must not keep the options unset.
+        if (darkToo)
+            runner_.run(tool, {"set", s, "picture-uri-dark", uri});
+        runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
+    }
+
+    void mate() {
+        const QString tool = FindTool("gsettings");
+        if (tool.isEmpty())
+            return;
+        const QString s = QStringLiteral("org.mate.background");
+        runner_.run(tool, {"set", s, "picture-filename", GVariantString(file(false))});
+        runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
+    }
+
+    void xfce() {
+        const QString tool = FindTool("xfconf-query");
+        if (tool.isEmpty())
+            return;
+        const QString channel = QStringLiteral("xfce4-desktop");
+        QByteArray listing;
+        if (!runner_.run(tool, {"-c", channel, "-l"}, &listing))
+            return;
+        QSet<QString> properties;
+        QStringList images;
+        for (const QByteArray& line : listing.split('\n')) {
+            const QString p = QString::fromUtf8(line).trimmed();
+            if (p.isEmpty())
+                continue;
+            properties.insert(p);
+            if (p.endsWith(QLatin1String("/last-image")))
+                images << p;
+        }
+        const QString style = QString::number(tile_ ? 2 : 1);
+        for (const QString& image : images) {
+            runner_.run(tool, {"-c", channel, "-p", image, "-s", Q(file(false))});
+            const QString sibling = image.chopped(int(qstrlen("last-image"))) + QStringLiteral("image-style");
+            if (properties.contains(sibling)) {
+                runner_.run(tool, {"-c", channel, "-p", sibling, "-s", style});
+            } else {
+                runner_.run(tool, {"-c", channel, "-p", sibling, "-n", "-t", "int", "-s", style});
+            }
+        }
+    }
+
+    void kde() {
+        const std::string script = PlasmaScript(FileUri(file(false)), tile_ ? 3 : 6);
+        if (options_.sendPlasmaScript) {
+            options_.sendPlasmaScript(script);
+        } else {
+            SendPlasmaScriptOverDBus(script, options_.toolTimeout);
+        }
+    }
+
+    void pcmanfm(const char* name) {
+        const QString tool = FindTool(name);
+        if (tool.isEmpty())
+            return;
+        runner_.run(tool, {"--set-wallpaper", Q(file(false)), "--wallpaper-mode=" + centerOrTile()});
+    }
+
+    void sway() {
+        const QString tool = FindTool("swaymsg");
+        if (tool.isEmpty())
+            return;
+        const std::string f = file(true);
+        if (!SafeForSway(f))
+            return;
+        const QString word = f.find(' ') != std::string::npos ? "\"" + Q(f) + "\"" : Q(f);
+        runner_.run(tool, {"output", "*", "bg", word, centerOrTile()});
+    }
+
+    void hyprland() {
+        const QString tool = FindTool("hyprctl");
+        if (tool.isEmpty())
+            return;
+        const std::string f = file(true);
+        if (!SafeForHyprctl(f))
+            return;
+        runner_.run(tool, {"hyprpaper", "preload", Q(f)});
+        runner_.run(tool, {"hyprpaper", "wallpaper", "," + Q(f)});
+        // hyprpaper keeps every preloaded picture in memory until it is unloaded.
+        if (!handed_.previous().empty() && SafeForHyprctl(handed_.previous().string())) {
+            runner_.run(tool, {"hyprpaper", "unload", Q(handed_.previous())});
+        }
+    }
+
+    void otherWayland() {
+        const QString swww = FindTool("swww");
+        if (!swww.isEmpty() && runner_.run(swww, {"query"})) {
+            runner_.run(swww, {"img", Q(file(true))});
+            return;
+        }
+        if (runner_.stopped())
+            return;
+        const QString swaybg = FindTool("swaybg");
+        if (!swaybg.isEmpty())
+            startSwaybg(swaybg);
+    }
+
+    // swaybg stays running to show the picture. The instance started last time is ended once
+    // the new one runs, or every new picture would add another layer and another process.
+    void startSwaybg(const QString& tool) {
+        const std::string runtime = UserRuntimeFolder();
+        const std::string pidFile = runtime.empty() ? std::string() : runtime + "zimWandblatt-swaybg.pid";
+        qint64 oldPid = 0;
+        if (!pidFile.empty()) {
+            std::ifstream in(pidFile);
+            in >> oldPid;
+        }
+        QProcess p;
+        p.setProgram(tool);
+        p.setArguments({"-i", Q(file(true)), "-m", centerOrTile()});
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        if (!p.startDetached(&pid))
+            return;
+        if (!pidFile.empty()) {
+            std::ofstream out(pidFile, std::ios::trunc);
+            out << pid << '\n';
+        }
+        if (oldPid > 0 && oldPid != pid && IsSwaybg(oldPid))
+            ::kill(static_cast<pid_t>(oldPid), SIGTERM);
+    }
+
+    static bool IsSwaybg(qint64 pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string comm;
+        std::getline(in, comm);
+        return comm == "swaybg";
+    }
+
+    void x11() {
+        if (const QString feh = FindTool("feh"); !feh.isEmpty()) {
+            runner_.run(feh, {"--no-fehbg", tile_ ? "--bg-tile" : "--bg-center", Q(file(false))});
+            return;
+        }
+        if (const QString xw = FindTool("xwallpaper"); !xw.isEmpty()) {
+            runner_.run(xw, {tile_ ? "--tile" : "--center", Q(file(true))});
+        }
+    }
+
+    bool tile_;
+    const WallpaperOptions& options_;
+    ToolRunner runner_;
+    HandedFile handed_;
+};
+
+void ShowOnDesktop(const std::string& file, bool tile, const WallpaperOptions& options) {
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(file, ec))
+        return;
+    const fs::path absolute = fs::absolute(file, ec);
+    if (ec)
+        return;
+    const bool haveCommand = !SplitCommandLine(options.userCommand).empty();
+    const DesktopKind kind = haveCommand ? DesktopKind::None : DetectDesktop(CurrentEnvironment());
+    if (!haveCommand && kind == DesktopKind::None)
+        return;
+    DesktopInstaller installer(absolute, tile, options);
+    if (haveCommand) {
+        installer.userCommand(options.userCommand);
+    } else {
+        installer.desktop(kind);
+    }
+    installer.removeOlderCopies();
+}
+
+// Desktop names as XDG_CURRENT_DESKTOP and the session variables give them, by prefix.
+DesktopKind KindOfName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name.rfind("x-", 0) == 0)
+        name.erase(0, 2);
+    struct Prefix {
+        const char* prefix;
+        DesktopKind kind;
+    };
+    static constexpr std::array<Prefix, 18> kPrefixes = {{
+        {"kde", DesktopKind::Kde},
+        {"plasma", DesktopKind::Kde},
+        {"cinnamon", DesktopKind::Cinnamon},
+        {"mate", DesktopKind::Mate},
+        {"xfce", DesktopKind::Xfce},
+        {"xubuntu", DesktopKind::Xfce},
+        {"lxqt", DesktopKind::Lxqt},
+        {"lubuntu", DesktopKind::Lxqt},
+        {"lxde", DesktopKind::Lxde},
+        {"budgie", DesktopKind::Gnome},
+        {"deepin", DesktopKind::Gnome},
+        {"dde", DesktopKind::Gnome},
+        {"unity", DesktopKind::Gnome},
+        {"pantheon", DesktopKind::Gnome},
+        {"gnome", DesktopKind::Gnome},
+        {"ubuntu", DesktopKind::Gnome},
+        {"hyprland", DesktopKind::Hyprland},
+        {"sway", DesktopKind::Sway},
+    }};
+    if (name.empty())
+        return DesktopKind::None;
+    for (const Prefix& p : kPrefixes) {
+        if (name.rfind(p.prefix, 0) == 0)
+            return p.kind;
+    }
+    return DesktopKind::None;
+}
+
+std::string Lookup(const Environment& env, const char* key) {
+    auto it = env.find(key);
+    return it == env.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+Environment CurrentEnvironment() {
+    Environment env;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys())
+        env[key.toStdString()] = system.value(key).toStdString();
+    return env;
+}
+
+DesktopKind DetectDesktop(const Environment& env) {
+    // Of several names ("Budgie:GNOME") the more specific desktop wins; unknown names ("i3")
+    // are passed over.
+    DesktopKind best = DesktopKind::None;
+    const std::string current = Lookup(env, "XDG_CURRENT_DESKTOP");
+    size_t start = 0;
+    while (start <= current.size()) {
+        size_t end = current.find(':', start);
+        if (end == std::string::npos)
+            end = current.size();
+        const DesktopKind k = KindOfName(current.substr(start, end - start));
+        if (k != DesktopKind::None && (best == DesktopKind::None || k < best))
+            best = k;
+        start = end + 1;
+    }
+    if (best != DesktopKind::None)
+        return best;
+    for (const char* key : {"XDG_SESSION_DESKTOP", "DESKTOP_SESSION"}) {
+        // DESKTOP_SESSION may be the path of the session file.
+        const DesktopKind k = KindOfName(fs::path(Lookup(env, key)).filename().string());
+        if (k != DesktopKind::None)
+            return k;
+    }
+    if (!Lookup(env, "KDE_FULL_SESSION").empty())
+        return DesktopKind::Kde;
+    if (!Lookup(env, "SWAYSOCK").empty())
+        return DesktopKind::Sway;
+    if (!Lookup(env, "HYPRLAND_INSTANCE_SIGNATURE").empty())
+        return DesktopKind::Hyprland;
+    if (!Lookup(env, "WAYLAND_DISPLAY").empty())
+        return DesktopKind::Wayland;
+    if (!Lookup(env, "DISPLAY").empty())
+        return DesktopKind::X11;
+    return DesktopKind::None;
+}
+
+void InstallWallpaperFile(const std::string& file, bool tile, const WallpaperOptions& options) {
+    // Neither failure is reported: the wallpaper is a side effect of the calendar.
+    try {
+        WriteRegistryValues(file, tile);
+    } catch (...) {
+    }
+    try {
+        ShowOnDesktop(file, tile, options);
+    } catch (...) {
+    }
+}
+
+void InstallWallpaperFile(const std::string& file, bool tile, const std::string& userCommand) {
+    WallpaperOptions options;
+    options.userCommand = userCommand;
+    InstallWallpaperFile(file, tile, options);
+}
+
+}  // namespace zim

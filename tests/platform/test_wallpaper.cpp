@@ -1,0 +1,693 @@
+#include "platform/wallpaper.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QUrl>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/ini_file.h"
+#include "support/test_support.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------------------
+// Detection and command-line splitting
+
+struct DetectCase {
+    const char* name;
+    Environment env;
+    DesktopKind expected;
+};
+
+TEST(DetectDesktop, NamesAndVariablesInOrder) {
+    const std::vector<DetectCase> cases = {
+        {"nothing", {}, DesktopKind::None},
+        {"ubuntu:GNOME", {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, DesktopKind::Gnome},
+        {"KDE", {{"XDG_CURRENT_DESKTOP", "KDE"}}, DesktopKind::Kde},
+        {"X-Cinnamon", {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, DesktopKind::Cinnamon},
+        {"MATE", {{"XDG_CURRENT_DESKTOP", "MATE"}}, DesktopKind::Mate},
+        {"XFCE", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, DesktopKind::Xfce},
+        {"LXQt", {{"XDG_CURRENT_DESKTOP", "LXQt"}}, DesktopKind::Lxqt},
+        {"LXDE", {{"XDG_CURRENT_DESKTOP", "LXDE"}}, DesktopKind::Lxde},
+        {"Budgie:GNOME", {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}}, DesktopKind::Gnome},
+        {"Deepin", {{"XDG_CURRENT_DESKTOP", "Deepin"}}, DesktopKind::Gnome},
+        {"Unity:Unity7:ubuntu", {{"XDG_CURRENT_DESKTOP", "Unity:Unity7:ubuntu"}}, DesktopKind::Gnome},
+        {"Pantheon", {{"XDG_CURRENT_DESKTOP", "Pantheon"}}, DesktopKind::Gnome},
+        {"Hyprland", {{"XDG_CURRENT_DESKTOP", "Hyprland"}}, DesktopKind::Hyprland},
+        {"sway", {{"XDG_CURRENT_DESKTOP", "sway"}}, DesktopKind::Sway},
+        // The specific desktop wins over the generic one, whatever the order of the names.
+        {"GNOME:X-Cinnamon", {{"XDG_CURRENT_DESKTOP", "GNOME:X-Cinnamon"}}, DesktopKind::Cinnamon},
+        {"GNOME:XFCE", {{"XDG_CURRENT_DESKTOP", "GNOME:XFCE"}}, DesktopKind::Xfce},
+        // XDG_CURRENT_DESKTOP comes before everything else.
+        {"GNOME before SWAYSOCK",
+         {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"SWAYSOCK", "/run/sway.sock"}, {"DISPLAY", ":0"}},
+         DesktopKind::Gnome},
+        {"unknown name falls through", {{"XDG_CURRENT_DESKTOP", "i3"}, {"DISPLAY", ":0"}}, DesktopKind::X11},
+        {"session desktop plasmawayland",
+         {{"XDG_CURRENT_DESKTOP", "i3"}, {"XDG_SESSION_DESKTOP", "plasmawayland"}},
+         DesktopKind::Kde},
+        {"session desktop before DESKTOP_SESSION",
+         {{"XDG_SESSION_DESKTOP", "mate"}, {"DESKTOP_SESSION", "xfce"}},
+         DesktopKind::Mate},
+        {"DESKTOP_SESSION as a path", {{"DESKTOP_SESSION", "/usr/share/xsessions/lxqt"}}, DesktopKind::Lxqt},
+        {"KDE_FULL_SESSION", {{"KDE_FULL_SESSION", "true"}, {"SWAYSOCK", "/s"}}, DesktopKind::Kde},
+        {"SWAYSOCK before Hyprland",
+         {{"SWAYSOCK", "/s"}, {"HYPRLAND_INSTANCE_SIGNATURE", "x"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         DesktopKind::Sway},
+        {"HYPRLAND_INSTANCE_SIGNATURE",
+         {{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         DesktopKind::Hyprland},
+        {"Wayland before X11", {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, DesktopKind::Wayland},
+        {"X11 alone", {{"DISPLAY", ":0"}}, DesktopKind::X11},
+        {"empty values count as unset",
+         {{"XDG_CURRENT_DESKTOP", ""}, {"SWAYSOCK", ""}, {"DISPLAY", ""}},
+         DesktopKind::None},
+    };
+    for (const DetectCase& c : cases) {
+        EXPECT_EQ(DetectDesktop(c.env), c.expected) << c.name;
+    }
+}
+
+TEST(SplitCommandLine, BlanksAndDoubleQuotes) {
+    using Words = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Words>> cases = {
+        {"", {}},
+        {"   ", {}},
+        {"feh --bg-center %f", {"feh", "--bg-center", "%f"}},
+        {"  a \t b  ", {"a", "b"}},
+        {"\"my tool\" -x \"a b\" %f", {"my tool", "-x", "a b", "%f"}},
+        {"a \"\"", {"a", ""}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"x ;rm -rf $(y)", {"x", ";rm", "-rf", "$(y)"}},
+        {"\"unclosed quote", {"unclosed quote"}},
+    };
+    for (const auto& [line, words] : cases) {
+        EXPECT_EQ(SplitCommandLine(line), words) << line;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Installation with fake desktop tools on PATH
+
+const char* const kDesktopVariables[] = {
+    "XDG_CURRENT_DESKTOP",
+    "XDG_SESSION_DESKTOP",
+    "DESKTOP_SESSION",
+    "KDE_FULL_SESSION",
+    "SWAYSOCK",
+    "HYPRLAND_INSTANCE_SIGNATURE",
+    "WAYLAND_DISPLAY",
+    "DISPLAY",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "PATH",
+};
+
+const char* const kXfceListing =
+    "/backdrop/screen0/monitorHDMI-1/workspace0/color-style\n"
+    "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
+    "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
+    "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"
+    "/backdrop/single-workspace-mode\n";
+
+const char* const kAllTools[] = {"gsettings", "xfconf-query", "pcmanfm-qt", "pcmanfm", "swaymsg",
+                                 "hyprctl",   "swww",         "swaybg",     "feh",     "xwallpaper"};
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+bool ProcessGone(long pid) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0)
+        return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+class WallpaperInstall : public test::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        for (const char* name : kDesktopVariables) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+        bin_ = root() + "bin";
+        fs::create_directories(bin_);
+        setenv("PATH", bin_.c_str(), 1);
+        log_ = root() + "tools.log";
+        pidLog_ = root() + "pids.log";
+        folder_ = documents() + ".zimWandblatt/";
+        setWallpaper(folder_ + "zimWandblatt.jpg", "picture 1");
+        options_.sendPlasmaScript = [this](const std::string& script) { scripts_.push_back(script); };
+    }
+
+    void TearDown() override {
+        for (long pid : started_)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        TempHome::TearDown();
+    }
+
+    void setWallpaper(const std::string& path, const std::string& content) {
+        wallpaper_ = path;
+        writeFile(path, content);
+    }
+
+    // A tool that appends "name|arg|arg..." to the log, then runs `body`.
+    void fakeTool(const std::string& name, const std::string& body = "") {
+        const std::string path = bin_ + "/" + name;
+        writeFile(path,
+                  "#!/bin/sh\n"
+                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
+                  "} >> '" +
+                      log_ + "'\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // Every tool of every desktop, so that a call to the wrong one shows in the log.
+    void allFakeTools() {
+        for (const char* tool : kAllTools)
+            fakeTool(tool);
+        fakeTool("xfconf-query", std::string("printf '%s' '") + kXfceListing + "'");
+        fakeTool("swww", "exit 1");  // no daemon
+    }
+
+    // Body of a tool that records its process id and stays running.
+    std::string staysRunning() const {
+        return "echo $$ >> '" + pidLog_ + "'\nwhile :; do /bin/sleep 1; done";
+    }
+
+    std::vector<long> pids() const {
+        std::vector<long> r;
+        std::istringstream in(readFile(pidLog_));
+        for (long pid; in >> pid;)
+            r.push_back(pid);
+        return r;
+    }
+
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::istringstream in(readFile(log_));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    static void setDesktop(const std::vector<std::pair<std::string, std::string>>& vars) {
+        for (const auto& [k, v] : vars)
+            setenv(k.c_str(), v.c_str(), 1);
+    }
+
+    void install(bool tile = false) { InstallWallpaperFile(wallpaper_, tile, options_); }
+
+    std::string copyName(const std::string& name) const { return folder_ + name; }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::string bin_, log_, pidLog_, folder_, wallpaper_;
+    WallpaperOptions options_;
+    std::vector<std::string> scripts_;
+    std::vector<long> started_;
+};
+
+enum class Picture { Jpeg, BmpWithConverter, BmpNoConverter };
+
+struct BackendCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool tile;
+    Picture picture;
+    std::vector<std::pair<std::string, std::string>> tools;  // replaced bodies; "-" removes the tool
+    const char* handed;                                      // name of the file handed to the desktop
+    std::vector<std::string> expected;                       // {f} = handed path, {u} = its file URI
+};
+
+void PrintTo(const BackendCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WallpaperBackend : public WallpaperInstall, public ::testing::WithParamInterface<BackendCase> {};
+
+TEST_P(WallpaperBackend, RunsTheDesktopsToolWithTheHandedCopy) {
+    const BackendCase& c = GetParam();
+    allFakeTools();
+    for (const auto& [tool, body] : c.tools) {
+        if (body == "-") {
+            fs::remove(bin_ + "/" + tool);
+        } else {
+            fakeTool(tool, body);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> conversions;
+    if (c.picture != Picture::Jpeg)
+        setWallpaper(folder_ + "zimWandblatt.bmp", "BM picture");
+    if (c.picture == Picture::BmpWithConverter) {
+        options_.convertToPng = [&](const std::string& from, const std::string& to) {
+            conversions.emplace_back(from, to);
+            writeFile(to, "PNG of " + readFile(from));
+            return true;
+        };
+    }
+    setDesktop(c.env);
+
+    install(c.tile);
+
+    const std::string handed = copyName(c.handed);
+    std::vector<std::string> expected;
+    for (std::string line : c.expected) {
+        for (auto [key, value] :
+             {std::pair<std::string, std::string>{"{f}", handed}, {"{u}", "file://" + handed}}) {
+            for (size_t p = line.find(key); p != std::string::npos; p = line.find(key, p + value.size())) {
+                line.replace(p, key.size(), value);
+            }
+        }
+        expected.push_back(line);
+    }
+    // swaybg is started detached; wait until it has written its line.
+    WaitFor([&] { return calls().size() >= expected.size(); });
+    EXPECT_EQ(calls(), expected);
+    ASSERT_TRUE(fileExists(handed));
+    if (c.picture == Picture::BmpWithConverter && handed.ends_with(".png")) {
+        EXPECT_EQ(conversions, (std::vector<std::pair<std::string, std::string>>{{wallpaper_, handed}}));
+        EXPECT_EQ(readFile(handed), "PNG of BM picture");
+    } else {
+        EXPECT_TRUE(conversions.empty());
+        EXPECT_EQ(readFile(handed), readFile(wallpaper_));
+    }
+}
+
+const std::string kXfceHdmi = "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0/monitorHDMI-1/workspace0/";
+const std::string kXfceEdp = "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0/monitoreDP-1/workspace0/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WallpaperBackend,
+    ::testing::Values(BackendCase{"GnomeCentred",
+                                  {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"DISPLAY", ":0"}},
+                                  false,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
+                                   "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
+                                   "gsettings|set|org.gnome.desktop.background|picture-options|centered"}},
+                      BackendCase{"BudgieTiled",
+                                  {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}},
+                                  true,
+                                  Picture::BmpWithConverter,
+                                  {},
+                                  "zimWandblatt-a.bmp",
+                                  {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
+                                   "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
+                                   "gsettings|set|org.gnome.desktop.background|picture-options|wallpaper"}},
+                      BackendCase{"Cinnamon",
+                                  {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}},
+                                  false,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"gsettings|set|org.cinnamon.desktop.background|picture-uri|'{u}'",
+                                   "gsettings|set|org.cinnamon.desktop.background|picture-options|centered"}},
+                      BackendCase{"MateTiled",
+                                  {{"XDG_CURRENT_DESKTOP", "MATE"}},
+                                  true,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"gsettings|set|org.mate.background|picture-filename|'{f}'",
+                                   "gsettings|set|org.mate.background|picture-options|wallpaper"}},
+                      BackendCase{"XfceCentred",
+                                  {{"XDG_CURRENT_DESKTOP", "XFCE"}},
+                                  false,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"xfconf-query|-c|xfce4-desktop|-l", kXfceHdmi + "last-image|-s|{f}",
+                                   kXfceHdmi + "image-style|-s|1", kXfceEdp + "last-image|-s|{f}",
+                                   kXfceEdp + "image-style|-n|-t|int|-s|1"}},
+                      BackendCase{"XfceTiled",
+                                  {{"XDG_CURRENT_DESKTOP", "XFCE"}},
+                                  true,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"xfconf-query|-c|xfce4-desktop|-l", kXfceHdmi + "last-image|-s|{f}",
+                                   kXfceHdmi + "image-style|-s|2", kXfceEdp + "last-image|-s|{f}",
+                                   kXfceEdp + "image-style|-n|-t|int|-s|2"}},
+                      BackendCase{"Lxqt",
+                                  {{"XDG_CURRENT_DESKTOP", "LXQt"}},
+                                  false,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"pcmanfm-qt|--set-wallpaper|{f}|--wallpaper-mode=center"}},
+                      BackendCase{"LxdeTiled",
+                                  {{"XDG_CURRENT_DESKTOP", "LXDE"}},
+                                  true,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"pcmanfm|--set-wallpaper|{f}|--wallpaper-mode=tile"}},
+                      BackendCase{"SwayBmpAsPng",
+                                  {{"SWAYSOCK", "/run/sway.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+                                  false,
+                                  Picture::BmpWithConverter,
+                                  {},
+                                  "zimWandblatt-a.png",
+                                  {"swaymsg|output|*|bg|{f}|center"}},
+                      BackendCase{"SwayTiled",
+                                  {{"XDG_CURRENT_DESKTOP", "sway"}},
+                                  true,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"swaymsg|output|*|bg|{f}|tile"}},
+                      BackendCase{"Hyprland",
+                                  {{"XDG_CURRENT_DESKTOP", "Hyprland"}},
+                                  false,
+                                  Picture::BmpWithConverter,
+                                  {},
+                                  "zimWandblatt-a.png",
+                                  {"hyprctl|hyprpaper|preload|{f}", "hyprctl|hyprpaper|wallpaper|,{f}"}},
+                      BackendCase{"WaylandSwwwRunning",
+                                  {{"WAYLAND_DISPLAY", "wayland-1"}},
+                                  false,
+                                  Picture::BmpWithConverter,
+                                  {{"swww", "exit 0"}},
+                                  "zimWandblatt-a.png",
+                                  {"swww|query", "swww|img|{f}"}},
+                      BackendCase{"WaylandSwwwWithoutDaemon",
+                                  {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}},
+                                  true,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"swww|query", "swaybg|-i|{f}|-m|tile"}},
+                      BackendCase{"WaylandSwaybgOnly",
+                                  {{"WAYLAND_DISPLAY", "wayland-1"}},
+                                  false,
+                                  Picture::BmpNoConverter,
+                                  {{"swww", "-"}},
+                                  "zimWandblatt-a.bmp",
+                                  {"swaybg|-i|{f}|-m|center"}},
+                      BackendCase{"X11FehShowsBmp",
+                                  {{"DISPLAY", ":0"}},
+                                  false,
+                                  Picture::BmpWithConverter,
+                                  {},
+                                  "zimWandblatt-a.bmp",
+                                  {"feh|--no-fehbg|--bg-center|{f}"}},
+                      BackendCase{"X11FehTiled",
+                                  {{"DISPLAY", ":0"}},
+                                  true,
+                                  Picture::Jpeg,
+                                  {},
+                                  "zimWandblatt-a.jpg",
+                                  {"feh|--no-fehbg|--bg-tile|{f}"}},
+                      BackendCase{"X11XwallpaperBmpAsPng",
+                                  {{"DISPLAY", ":0"}},
+                                  true,
+                                  Picture::BmpWithConverter,
+                                  {{"feh", "-"}},
+                                  "zimWandblatt-a.png",
+                                  {"xwallpaper|--tile|{f}"}},
+                      BackendCase{"X11XwallpaperWithoutConverter",
+                                  {{"DISPLAY", ":0"}},
+                                  false,
+                                  Picture::BmpNoConverter,
+                                  {{"feh", "-"}},
+                                  "zimWandblatt-a.bmp",
+                                  {"xwallpaper|--center|{f}"}}),
+    [](const ::testing::TestParamInfo<BackendCase>& info) { return std::string(info.param.name); });
+
+// A failing tool is not reported and does not stop the next step: older GNOME has no dark
+// picture key, but the picture options must still be set.
+TEST_F(WallpaperInstall, FailingToolDoesNotStopTheSequence) {
+    fakeTool("gsettings", "[ \"$3\" = picture-uri-dark ] && exit 1\nexit 0");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
+    install();
+    const auto log = calls();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2], "gsettings|set|org.gnome.desktop.background|picture-options|centered");
+}
+
+TEST_F(WallpaperInstall, HangingToolIsKilledAndNothingMoreIsStarted) {
+    fakeTool("gsettings", "echo $$ >> '" + pidLog_ + "'\nexec /bin/sleep 60");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
+    options_.toolTimeout = 300ms;
+    install();
+    ASSERT_EQ(calls().size(), 1u);
+    ASSERT_EQ(pids().size(), 1u);
+    EXPECT_TRUE(ProcessGone(pids()[0]));
+}
+
+struct NothingCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> missingTools;
+};
+
+TEST_F(WallpaperInstall, NoDesktopOrNoToolDoesNothing) {
+    const std::vector<NothingCase> cases = {
+        {"no desktop at all", {}, {}},
+        {"unknown desktop without display", {{"XDG_CURRENT_DESKTOP", "i3"}}, {}},
+        {"GNOME without gsettings", {{"XDG_CURRENT_DESKTOP", "GNOME"}}, {"gsettings"}},
+        {"XFCE without xfconf-query", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, {"xfconf-query"}},
+        {"sway without swaymsg", {{"SWAYSOCK", "/s"}}, {"swaymsg"}},
+        {"Wayland without swww and swaybg", {{"WAYLAND_DISPLAY", "wayland-1"}}, {"swww", "swaybg"}},
+        {"X11 without feh and xwallpaper", {{"DISPLAY", ":0"}}, {"feh", "xwallpaper"}},
+    };
+    for (const NothingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bin_);
+        fs::create_directories(bin_);
+        allFakeTools();
+        for (const std::string& tool : c.missingTools)
+            fs::remove(bin_ + "/" + tool);
+        for (const char* name : kDesktopVariables) {
+            if (std::string(name) != "PATH")
+                unsetenv(name);
+        }
+        setDesktop(c.env);
+        fs::remove(log_);
+
+        install();
+
+        EXPECT_TRUE(calls().empty());
+        EXPECT_TRUE(scripts_.empty());
+        EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
+        EXPECT_FALSE(fileExists(copyName("zimWandblatt-b.jpg")));
+        // The registry values are written all the same.
+        IniFile registry(config() + "zimWandblatt/registry.ini");
+        EXPECT_EQ(registry.readString("Control Panel\\Desktop", "Wallpaper", "?"), wallpaper_);
+    }
+}
+
+TEST_F(WallpaperInstall, RegistryValuesNameTheFileAndTheTiling) {
+    const std::string registryPath = config() + "zimWandblatt/registry.ini";
+    install(false);
+    {
+        IniFile registry(registryPath);
+        EXPECT_EQ(registry.readString("Control Panel\\Desktop", "Wallpaper", "?"), wallpaper_);
+        EXPECT_EQ(registry.readString("Control Panel\\Desktop", "TileWallpaper", "?"), "0");
+    }
+    setWallpaper(folder_ + "zimWandblatt.bmp", "BM");
+    install(true);
+    IniFile registry(registryPath);
+    EXPECT_EQ(registry.readString("Control Panel\\Desktop", "Wallpaper", "?"), folder_ + "zimWandblatt.bmp");
+    EXPECT_EQ(registry.readString("Control Panel\\Desktop", "TileWallpaper", "?"), "1");
+}
+
+TEST_F(WallpaperInstall, AlternatingNamesAndTheOlderCopyRemoved) {
+    allFakeTools();
+    setDesktop({{"DISPLAY", ":0"}});
+    // A copy left by an earlier BMP wallpaper counts as the current one.
+    writeFile(copyName("zimWandblatt-a.bmp"), "old bmp");
+
+    const std::vector<std::string> expectedNames = {"zimWandblatt-b.jpg", "zimWandblatt-a.jpg",
+                                                    "zimWandblatt-b.jpg"};
+    for (size_t i = 0; i < expectedNames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string content = "picture " + std::to_string(i);
+        // Written anew, as the producer does, so that the old copy keeps the old picture.
+        fs::remove(wallpaper_);
+        writeFile(wallpaper_, content);
+        fs::remove(log_);
+
+        install();
+
+        const std::string handed = copyName(expectedNames[i]);
+        EXPECT_EQ(calls(), std::vector<std::string>{"feh|--no-fehbg|--bg-center|" + handed});
+        EXPECT_EQ(readFile(handed), content);
+        std::vector<std::string> copies;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            copies.push_back(entry.path().filename().string());
+        }
+        std::sort(copies.begin(), copies.end());
+        EXPECT_EQ(copies, (std::vector<std::string>{expectedNames[i], "zimWandblatt.jpg"}));
+    }
+}
+
+// Overwriting the file in place changes a hard-linked copy too; the new name still makes the
+// desktop load it.
+TEST_F(WallpaperInstall, FileOverwrittenInPlaceIsHandedUnderTheOtherName) {
+    allFakeTools();
+    setDesktop({{"DISPLAY", ":0"}});
+    install();
+    writeFile(wallpaper_, "picture 2");
+    fs::remove(log_);
+    install();
+    EXPECT_EQ(calls(),
+              std::vector<std::string>{"feh|--no-fehbg|--bg-center|" + copyName("zimWandblatt-b.jpg")});
+    EXPECT_EQ(readFile(copyName("zimWandblatt-b.jpg")), "picture 2");
+    EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
+}
+
+TEST_F(WallpaperInstall, HyprpaperUnloadsThePreviousPicture) {
+    allFakeTools();
+    setDesktop({{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}});
+    install();
+    fs::remove(log_);
+    install();
+    const std::string a = copyName("zimWandblatt-a.jpg");
+    const std::string b = copyName("zimWandblatt-b.jpg");
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"hyprctl|hyprpaper|preload|" + b, "hyprctl|hyprpaper|wallpaper|," + b,
+                                        "hyprctl|hyprpaper|unload|" + a}));
+}
+
+TEST_F(WallpaperInstall, NewSwaybgReplacesTheOneStartedBefore) {
+    allFakeTools();
+    fs::remove(bin_ + "/swww");
+    fakeTool("swaybg", staysRunning());
+    setDesktop({{"WAYLAND_DISPLAY", "wayland-1"}});
+
+    install();
+    ASSERT_TRUE(WaitFor([&] { return pids().size() == 1; }));
+    started_.push_back(pids()[0]);
+    install();
+    ASSERT_TRUE(WaitFor([&] { return pids().size() == 2; }));
+    started_.push_back(pids()[1]);
+
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(pids()[0]); }));
+    EXPECT_FALSE(ProcessGone(pids()[1]));
+    EXPECT_EQ(calls().back(), "swaybg|-i|" + copyName("zimWandblatt-b.jpg") + "|-m|center");
+}
+
+TEST_F(WallpaperInstall, UserCommandRunsWithoutShellInsteadOfTheDesktopTool) {
+    allFakeTools();
+    fakeTool("my tool");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}, {"DISPLAY", ":0"}});
+    // A folder name that a shell would split and run.
+    folder_ = documents() + "Eigene Bilder $(touch pwned); x/";
+    setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
+    options_.userCommand = "\"my tool\" --set \"%f\" --name=x%fy";
+
+    install();
+
+    const std::string f = copyName("zimWandblatt-a.jpg");
+    EXPECT_EQ(calls(), std::vector<std::string>{"my tool|--set|" + f + "|--name=x" + f + "y"});
+    EXPECT_FALSE(fileExists(root() + "pwned"));
+    EXPECT_FALSE(fileExists(folder_ + "pwned"));
+}
+
+TEST_F(WallpaperInstall, UserCommandWhoseProgramIsMissingDoesNothing) {
+    allFakeTools();
+    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
+    options_.userCommand = "no-such-tool %f";
+    install();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
+}
+
+// The image literal of a Plasma script, unescaped.
+std::string ImageLiteral(const std::string& script) {
+    const std::string start = "var image = \"";
+    size_t p = script.find(start);
+    if (p == std::string::npos)
+        return {};
+    std::string value;
+    for (p += start.size(); p < script.size() && script[p] != '"'; ++p) {
+        if (script[p] == '\\')
+            ++p;
+        value += script[p];
+    }
+    return value;
+}
+
+TEST_F(WallpaperInstall, PlasmaScriptSetsEveryDesktop) {
+    allFakeTools();
+    setDesktop({{"XDG_CURRENT_DESKTOP", "KDE"}, {"DISPLAY", ":0"}});
+    install(false);
+    install(true);
+    ASSERT_EQ(scripts_.size(), 2u);
+    EXPECT_TRUE(calls().empty());
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& s = scripts_[i];
+        SCOPED_TRACE(s);
+        EXPECT_NE(s.find("desktops()"), std::string::npos);
+        EXPECT_NE(s.find("d.wallpaperPlugin = \"org.kde.image\""), std::string::npos);
+        EXPECT_NE(s.find("[\"Wallpaper\", \"org.kde.image\", \"General\"]"), std::string::npos);
+        EXPECT_NE(s.find(i == 0 ? "var fillMode = 6;" : "var fillMode = 3;"), std::string::npos);
+        EXPECT_EQ(ImageLiteral(s),
+                  "file://" + copyName(i == 0 ? "zimWandblatt-a.jpg" : "zimWandblatt-b.jpg"));
+    }
+}
+
+TEST_F(WallpaperInstall, PlasmaScriptKeepsAnOddPathInsideItsString) {
+    setDesktop({{"KDE_FULL_SESSION", "true"}});
+    folder_ = documents() + "a\"; evil(); \"\\b ä/";
+    setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
+    install();
+    ASSERT_EQ(scripts_.size(), 1u);
+    const std::string& s = scripts_[0];
+    EXPECT_EQ(s.find("evil(); \""), std::string::npos) << s;
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(ImageLiteral(s)), QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid()) << s;
+    EXPECT_EQ(url.toLocalFile().toStdString(), copyName("zimWandblatt-a.jpg"));
+}
+
+TEST_F(WallpaperInstall, SwayGetsNoPathThatItWouldRunAsCommands) {
+    allFakeTools();
+    setDesktop({{"SWAYSOCK", "/s"}});
+    folder_ = documents() + "x; exec touch pwned/";
+    setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
+    install();
+    EXPECT_TRUE(calls().empty());
+
+    folder_ = documents() + "Eigene Bilder/";
+    setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
+    install();
+    EXPECT_EQ(calls(), std::vector<std::string>{"swaymsg|output|*|bg|\"" + copyName("zimWandblatt-a.jpg") +
+                                                "\"|center"});
+}
+
+}  // namespace
+}  // namespace zim
