@@ -61,11 +61,11 @@ protected:
     std::string programFile() const { return programFolder_ + "zimWandblatt.ini"; }
     std::string documentsFile() const { return documents() + "zimWandblatt.ini"; }
 
-    // Writes a file whose modification time lies hoursAgo in the past.
-    static fs::file_time_type writeAged(const std::string& path, const std::string& bytes, int hoursAgo) {
+    // Writes a file whose modification time lies hoursAgo before the start of the test, so
+    // that equal ages give equal times.
+    fs::file_time_type writeAged(const std::string& path, const std::string& bytes, int hoursAgo) const {
         writeFile(path, bytes);
-        const auto time = fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo);
-        fs::last_write_time(path, time);
+        fs::last_write_time(path, start_ - std::chrono::hours(hoursAgo));
         return fs::last_write_time(path);
     }
 
@@ -78,6 +78,7 @@ protected:
     }
 
     std::string programFolder_;
+    const fs::file_time_type start_ = fs::file_time_type::clock::now();
     RecordingPresenter presenter_;
 };
 
