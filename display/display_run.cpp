@@ -1,0 +1,88 @@
+#include "display/display_run.h"
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include "core/command_line.h"
+#include "core/data_folder.h"
+#include "core/dates.h"
+#include "core/day_model.h"
+#include "core/gfx/producer.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+
+namespace zim {
+
+namespace {
+
+// The file the entries come from: the /Termin= file when it exists, else the data file.
+std::string EntriesFilePath() {
+    const std::string termin = SwitchValue("/Termin=");
+    std::error_code ec;
+    if (!termin.empty() && std::filesystem::is_regular_file(termin, ec)) return termin;
+    return DataFilePath();
+}
+
+}  // namespace
+
+std::string HomePage() {
+    return ProgramSettingsFile().readString("Kontakt", "Homepage", "https://zimwandblatt.de");
+}
+
+DisplayRunResult RunDisplay() {
+    DisplayRunResult result;
+    try {
+        auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
+        const auto entries = std::make_unique<IniFile>(EntriesFilePath());
+        result.caption = std::string(kProductCaption) + " " + HomePage();
+        LoadEntryKeys(*entries);
+        result.caption += " " + producer->OutputFolder + "zimWandblatt.bmp";
+        TzimWandblattIni* p = producer.get();
+        const IniFile* file = entries.get();
+        const bool produced =
+            p->Produce([p, file](TKalenderTagRecord& day) { FillDayFromRecord(file, day, p->Bundesland); });
+        result.exitCode = produced ? 0 : 1;
+    } catch (const SilentAbort&) {
+        result.exitCode = 1;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        result.exitCode = 1;
+    }
+    return result;
+}
+
+int ListDays(std::ostream& out) {
+    try {
+        const TzimWandblattIni producer(DataFilePath());
+        const IniFile entries(EntriesFilePath());
+        LoadEntryKeys(entries);
+        const TDateTime today = CurrentDate();
+        const TDateTime start = DisplayWindowStart(today, producer.Modus);
+        for (int i = 0; i < 28; ++i) {
+            TKalenderTagRecord day;
+            day.Date = start + i;
+            day.ReferenceDate = today;
+            FillDayFromRecord(&entries, day, producer.Bundesland);
+            out << DateToText(day.Date) << '\t' << HolidayNameOfDate(producer.Bundesland, day.Date) << '\t'
+                << day.CountdownText;
+            size_t t = 0, k = 0;
+            while (t < day.Texts.size()) {
+                const size_t tEnd = day.Texts.find(';', t);
+                const size_t kEnd = day.Kinds.find(';', k);
+                out << '\t' << day.Kinds.substr(k, kEnd - k) << ':' << day.Texts.substr(t, tEnd - t);
+                t = tEnd + 1;
+                k = kEnd + 1;
+            }
+            out << '\n';
+        }
+        return 0;
+    } catch (const SilentAbort&) {
+        return 1;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return 1;
+    }
+}
+
+}  // namespace zim

@@ -1,0 +1,30 @@
+#pragma once
+// The display program's run: renders the wallpaper once from the data file, installs it and
+// ends. Also the day listing of the command line (--liste).
+
+#include <iosfwd>
+#include <string>
+
+namespace zim {
+
+struct DisplayRunResult {
+    // 0 after a production, 1 after a reported failure.
+    int exitCode = 0;
+    // What the program's form would carry as its caption.
+    std::string caption;
+};
+
+// The whole run: data file, producer, entries file (/Termin= or the data file), key lists,
+// production. Failures are reported through the message presenter, never raised.
+DisplayRunResult RunDisplay();
+
+// Writes the 28 days of the window, one line per day: date, TAB, holiday, TAB, countdown,
+// then per entry TAB, kind letter, ":" and text.
+int ListDays(std::ostream& out);
+
+// The product's name with its version.
+inline constexpr const char* kProductCaption = "zimWandblatt 1.50";
+// The maker's home page, from the program settings ("Kontakt", "Homepage").
+std::string HomePage();
+
+}  // namespace zim
