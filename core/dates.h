@@ -128,8 +128,8 @@ constexpr bool IsWeekend(int year, int dayOfYear) {
 
 // Day of the year of Easter Sunday (Gregorian computus, valid from 1583 on).
 constexpr int EasterDayOfYear(int year) {
-    // A true (non-negative) remainder: from about the year 8700 on the sum below goes negative
-    // for some golden numbers, and a truncating remainder would then give a wrong Easter.
+    // The epact E is a true remainder 0..29: the sum below can go negative in late centuries, where
+    // a truncating remainder would hand the corrections for 24 and 25 a value they never expect.
     const auto mod = [](int a, int b) { return (a % b + b) % b; };
     const int g = year % 19 + 1;
     const int c = year / 100 + 1;
