@@ -1,0 +1,225 @@
+#include "core/design.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "core/fields.h"
+#include "platform/ini_file.h"
+
+namespace zim {
+
+namespace {
+
+using S = TDesignDefault::Source;
+using T = TDesignType;
+namespace k = design_key;
+
+constexpr TDesignDefault Fixed(std::string_view text) {
+    return {S::Fixed, text, 0};
+}
+constexpr TDesignDefault Width(int offset = 0) {
+    return {S::ScreenWidth, {}, offset};
+}
+constexpr TDesignDefault Height(int offset = 0) {
+    return {S::ScreenHeight, {}, offset};
+}
+constexpr TDesignDefault OutputFolder() {
+    return {S::OutputFolder, {}, 0};
+}
+constexpr TDesignDefault NotShown() {
+    return {S::NotShown, {}, 0};
+}
+
+// key, type, painter default, editor default, per image
+constexpr std::array<TDesignKey, 41> kKeys{{
+    {k::Modus, T::Integer, Fixed("1"), Fixed("0"), false},
+    {k::AusgabeAls, T::Integer, Fixed("0"), Fixed("0"), false},
+    {k::Bundesland, T::Text, Fixed("SN"), Fixed(""), false},
+    {k::GrafikD, T::Text, Fixed(""), Fixed(kPromptGrafikD), false},
+    {k::GrafikV, T::Text, Fixed(""), Fixed(kPromptGrafikV), false},
+    {k::Ausgabeverzeichnis, T::Text, OutputFolder(), OutputFolder(), false},
+    {k::Breite, T::Integer, Width(), Width(), false},
+    {k::Hoehe, T::Integer, Height(), Height(), false},
+    {k::XOffset, T::Integer, Fixed("114"), Width(-600), true},
+    {k::YOffset, T::Integer, Fixed("324"), Height(-400), true},
+    {k::GrafikX, T::Integer, Fixed("0"), Fixed("0"), true},
+    {k::GrafikY, T::Integer, Fixed("0"), Fixed("0"), true},
+    {k::NotizX, T::Integer, Fixed("100"), Fixed("0"), true},
+    {k::NotizY, T::Integer, Fixed("100"), Fixed("0"), true},
+    {k::TagBreite, T::Integer, Fixed("80"), Fixed("80"), true},
+    {k::TagHoehe, T::Integer, Fixed("60"), Fixed("60"), true},
+    {k::TagRand, T::Integer, Fixed("2"), Fixed("2"), true},
+    {k::TerminAusrichtung, T::Integer, Fixed("1"), Fixed("1"), true},
+    {k::FarbeSA, T::Color, Fixed("clSilver"), Fixed("clSilver"), true},
+    {k::FarbeSO, T::Color, Fixed("clSilver"), Fixed("clSilver"), true},
+    {k::FarbeFT, T::Color, Fixed("clRed"), Fixed("clRed"), true},
+    {k::FarbeNormal, T::Color, Fixed("clBlack"), Fixed("clTeal"), true},
+    {k::FarbeHG, T::Color, Fixed("clBlack"), Fixed("clTeal"), true},
+    {k::FarbeHeute, T::Color, Fixed("$00C0DCC0"), Fixed("$00C0DCC0"), true},
+    {k::FarbeTransparent, T::Color, Fixed("clWhite"), Fixed("clWhite"), true},
+    {k::FarbeGitter, T::Color, Fixed("clBlack"), Fixed("clBlack"), true},
+    {k::FarbeSchrift, T::Color, Fixed("clBlack"), Fixed("clBlack"), true},
+    {k::NotizHG, T::Color, Fixed("clInfoBk"), Fixed("clInfoBk"), true},
+    {k::CountdownFont, T::Font, Fixed(DefaultCountdownFont), Fixed(DefaultCountdownFont), true},
+    {k::MitTerminDesign, T::Bool, Fixed("0"), NotShown(), true},
+    {k::FarbeTerminTVG, T::Color, Fixed("clBlack"), NotShown(), true},
+    {k::FarbeTerminGVG, T::Color, Fixed("clBlack"), NotShown(), true},
+    {k::FarbeTerminZVG, T::Color, Fixed("clBlack"), NotShown(), true},
+    {k::FarbeTerminYVG, T::Color, Fixed("clBlack"), NotShown(), true},
+    {k::FarbeTerminMVG, T::Color, Fixed("clBlack"), NotShown(), true},
+    {k::FarbeTerminTHG, T::Color, Fixed("clWhite"), NotShown(), true},
+    {k::FarbeTerminGHG, T::Color, Fixed("clWhite"), NotShown(), true},
+    {k::FarbeTerminZHG, T::Color, Fixed("clWhite"), NotShown(), true},
+    {k::FarbeTerminYHG, T::Color, Fixed("clWhite"), NotShown(), true},
+    {k::FarbeTerminMHG, T::Color, Fixed("clWhite"), NotShown(), true},
+    {k::MitTagesHintergrundbild, T::Bool, Fixed("0"), NotShown(), true},
+}};
+
+constexpr std::array<std::string_view, 31> kOptionsPageOrder{{
+    k::Modus,
+    k::FarbeSA,
+    k::FarbeSO,
+    k::FarbeFT,
+    k::FarbeNormal,
+    k::FarbeHG,
+    k::FarbeHeute,
+    k::FarbeGitter,
+    k::FarbeSchrift,
+    k::FarbeTransparent,
+    k::Breite,
+    k::Hoehe,
+    k::XOffset,
+    k::YOffset,
+    k::CountdownFont,
+    k::CountdownDatum,
+    k::CountdownATM,
+    k::GrafikX,
+    k::GrafikY,
+    k::GrafikD,
+    k::GrafikV,
+    k::Bundesland,
+    k::AusgabeAls,
+    k::NotizX,
+    k::NotizY,
+    k::NotizHG,
+    k::TagBreite,
+    k::TagHoehe,
+    k::TagRand,
+    k::TerminAusrichtung,
+    k::Ausgabeverzeichnis,
+}};
+
+constexpr std::array<std::string_view, 33> kPerImageOrder{{
+    k::FarbeSA,         k::FarbeSO,        k::FarbeFT,
+    k::FarbeNormal,     k::FarbeHG,        k::FarbeHeute,
+    k::FarbeGitter,     k::FarbeSchrift,   k::FarbeTransparent,
+    k::XOffset,         k::YOffset,        k::CountdownFont,
+    k::GrafikX,         k::GrafikY,        k::NotizX,
+    k::NotizY,          k::NotizHG,        k::TagBreite,
+    k::TagHoehe,        k::TagRand,        k::TerminAusrichtung,
+    k::MitTerminDesign, k::FarbeTerminTVG, k::FarbeTerminTHG,
+    k::FarbeTerminGVG,  k::FarbeTerminGHG, k::FarbeTerminZVG,
+    k::FarbeTerminZHG,  k::FarbeTerminYVG, k::FarbeTerminYHG,
+    k::FarbeTerminMVG,  k::FarbeTerminMHG, k::MitTagesHintergrundbild,
+}};
+
+const TDesignKey& KeyOfType(std::string_view key, std::initializer_list<TDesignType> types) {
+    const TDesignKey* k = FindDesignKey(key);
+    if (!k)
+        throw std::invalid_argument("unknown design key " + std::string(key));
+    for (TDesignType t : types) {
+        if (k->type == t)
+            return *k;
+    }
+    throw std::invalid_argument("design key " + std::string(key) + " has another type");
+}
+
+int DefaultInt(const TDesignDefault& def, std::string_view key, const TDesignEnv& env) {
+    if (def.source == S::NotShown)
+        throw std::invalid_argument("the editor does not show " + std::string(key));
+    return StrToInt(DefaultText(def, env));
+}
+
+TColor DefaultColor(const TDesignDefault& def, std::string_view key) {
+    if (def.source == S::NotShown)
+        throw std::invalid_argument("the editor does not show " + std::string(key));
+    return StringToColor(DefaultText(def, {}));
+}
+
+}  // namespace
+
+std::span<const TDesignKey> DesignKeys() {
+    return kKeys;
+}
+
+const TDesignKey* FindDesignKey(std::string_view key) {
+    for (const auto& k : kKeys) {
+        if (SameTextAscii(k.key, key))
+            return &k;
+    }
+    return nullptr;
+}
+
+std::span<const std::string_view> OptionsPageKeys() {
+    return kOptionsPageOrder;
+}
+
+std::span<const std::string_view> PerImageKeys() {
+    return kPerImageOrder;
+}
+
+std::string DefaultOutputFolder(const std::string& documentsFolder) {
+    return documentsFolder + ".zimWandblatt/";
+}
+
+std::string DefaultText(const TDesignDefault& def, const TDesignEnv& env) {
+    switch (def.source) {
+        case S::Fixed:
+            return std::string(def.text);
+        case S::ScreenWidth:
+            return std::to_string(env.screenWidth + def.offset);
+        case S::ScreenHeight:
+            return std::to_string(env.screenHeight + def.offset);
+        case S::OutputFolder:
+            return DefaultOutputFolder(env.documentsFolder);
+        case S::NotShown:
+            break;
+    }
+    return {};
+}
+
+std::string PainterDefaultText(std::string_view key, const TDesignEnv& env) {
+    const TDesignKey* k = FindDesignKey(key);
+    if (!k)
+        throw std::invalid_argument("unknown design key " + std::string(key));
+    return DefaultText(k->painterDefault, env);
+}
+
+std::optional<std::string> EditorDefaultText(std::string_view key, const TDesignEnv& env) {
+    const TDesignKey* k = FindDesignKey(key);
+    if (!k)
+        throw std::invalid_argument("unknown design key " + std::string(key));
+    if (k->editorDefault.source == S::NotShown)
+        return std::nullopt;
+    return DefaultText(k->editorDefault, env);
+}
+
+int PainterDefaultInt(std::string_view key, const TDesignEnv& env) {
+    const auto& k = KeyOfType(key, {T::Integer, T::Bool});
+    return DefaultInt(k.painterDefault, key, env);
+}
+
+TColor PainterDefaultColor(std::string_view key) {
+    return DefaultColor(KeyOfType(key, {T::Color}).painterDefault, key);
+}
+
+int EditorDefaultInt(std::string_view key, const TDesignEnv& env) {
+    const auto& k = KeyOfType(key, {T::Integer, T::Bool});
+    return DefaultInt(k.editorDefault, key, env);
+}
+
+TColor EditorDefaultColor(std::string_view key) {
+    return DefaultColor(KeyOfType(key, {T::Color}).editorDefault, key);
+}
+
+}  // namespace zim

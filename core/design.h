@@ -1,0 +1,128 @@
+#pragma once
+// The design keys of section "Standard" (and of the per-image design files), declared once:
+// type, the start value of the painter, the value the editor's options page shows for a
+// missing key, and whether the key belongs to a per-image design.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/colors.h"
+
+namespace zim {
+
+inline constexpr std::string_view DefaultCountdownFont = "Arial;10;0;0;";
+
+// Texts the editor's picture fields hold while nothing has been chosen; written as they stand.
+inline constexpr std::string_view kPromptGrafikD = "(Bitte Hintergrundbild wählen...)";
+inline constexpr std::string_view kPromptGrafikV = "(Bitte Verzeichnis wählen...)";
+// The state choice of the editor that writes an empty code.
+inline constexpr std::string_view kBundeslandNone = "(nicht zugeordnet)";
+
+namespace design_key {
+inline constexpr std::string_view Modus = "Modus";
+inline constexpr std::string_view AusgabeAls = "AusgabeAls";
+inline constexpr std::string_view Bundesland = "Bundesland";
+inline constexpr std::string_view GrafikD = "GrafikD";
+inline constexpr std::string_view GrafikV = "GrafikV";
+inline constexpr std::string_view Ausgabeverzeichnis = "Ausgabeverzeichnis";
+inline constexpr std::string_view Breite = "Breite";
+inline constexpr std::string_view Hoehe = "Hoehe";
+inline constexpr std::string_view XOffset = "XOffset";
+inline constexpr std::string_view YOffset = "YOffset";
+inline constexpr std::string_view GrafikX = "GrafikX";
+inline constexpr std::string_view GrafikY = "GrafikY";
+inline constexpr std::string_view NotizX = "NotizX";
+inline constexpr std::string_view NotizY = "NotizY";
+inline constexpr std::string_view TagBreite = "TagBreite";
+inline constexpr std::string_view TagHoehe = "TagHoehe";
+inline constexpr std::string_view TagRand = "TagRand";
+inline constexpr std::string_view TerminAusrichtung = "TerminAusrichtung";
+inline constexpr std::string_view FarbeSA = "FarbeSA";
+inline constexpr std::string_view FarbeSO = "FarbeSO";
+inline constexpr std::string_view FarbeFT = "FarbeFT";
+inline constexpr std::string_view FarbeNormal = "FarbeNormal";
+inline constexpr std::string_view FarbeHG = "FarbeHG";
+inline constexpr std::string_view FarbeHeute = "FarbeHeute";
+inline constexpr std::string_view FarbeTransparent = "FarbeTransparent";
+inline constexpr std::string_view FarbeGitter = "FarbeGitter";
+inline constexpr std::string_view FarbeSchrift = "FarbeSchrift";
+inline constexpr std::string_view NotizHG = "NotizHG";
+inline constexpr std::string_view CountdownFont = "CountdownFont";
+inline constexpr std::string_view MitTerminDesign = "MitTerminDesign";
+inline constexpr std::string_view FarbeTerminTVG = "FarbeTerminTVG";
+inline constexpr std::string_view FarbeTerminGVG = "FarbeTerminGVG";
+inline constexpr std::string_view FarbeTerminZVG = "FarbeTerminZVG";
+inline constexpr std::string_view FarbeTerminYVG = "FarbeTerminYVG";
+inline constexpr std::string_view FarbeTerminMVG = "FarbeTerminMVG";
+inline constexpr std::string_view FarbeTerminTHG = "FarbeTerminTHG";
+inline constexpr std::string_view FarbeTerminGHG = "FarbeTerminGHG";
+inline constexpr std::string_view FarbeTerminZHG = "FarbeTerminZHG";
+inline constexpr std::string_view FarbeTerminYHG = "FarbeTerminYHG";
+inline constexpr std::string_view FarbeTerminMHG = "FarbeTerminMHG";
+inline constexpr std::string_view MitTagesHintergrundbild = "MitTagesHintergrundbild";
+// Not design keys, but written by the options page among them (see core/entries.h).
+inline constexpr std::string_view CountdownDatum = "CountdownDatum";
+inline constexpr std::string_view CountdownATM = "CountdownATM";
+}  // namespace design_key
+
+// How a key's value is stored: integer decimal, boolean "1"/"0", colour by ColorToString,
+// font by FontToText, text unchanged.
+enum class TDesignType { Integer, Bool, Color, Font, Text };
+
+// What a default depends on besides the table.
+struct TDesignEnv {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    std::string documentsFolder;  // with a trailing "/", or empty
+};
+
+struct TDesignDefault {
+    enum class Source {
+        Fixed,         // text
+        ScreenWidth,   // screen width + offset
+        ScreenHeight,  // screen height + offset
+        OutputFolder,  // documents folder followed by ".zimWandblatt/"
+        NotShown,      // the editor has no control for the key
+    };
+    Source source = Source::Fixed;
+    std::string_view text;  // the value in its stored encoding
+    int offset = 0;
+};
+
+struct TDesignKey {
+    std::string_view key;
+    TDesignType type;
+    // Before any file is read. AusgabeAls and Bundesland: the value for a missing key; a new
+    // producer itself starts with 1 and Baden-Württemberg, which stay without a data file.
+    TDesignDefault painterDefault;
+    TDesignDefault editorDefault;
+    bool perImage;
+};
+
+// Every design key, in the order of the key table.
+std::span<const TDesignKey> DesignKeys();
+// Case-insensitive; nullptr for an unknown key.
+const TDesignKey* FindDesignKey(std::string_view key);
+
+// The keys of the editor's options page in the order it writes them (countdown keys included).
+std::span<const std::string_view> OptionsPageKeys();
+// The keys of a per-image design file in the order in which it is written.
+std::span<const std::string_view> PerImageKeys();
+
+// The default as stored text; nullopt when the editor does not show the key.
+std::string DefaultText(const TDesignDefault& def, const TDesignEnv& env);
+std::string PainterDefaultText(std::string_view key, const TDesignEnv& env);
+std::optional<std::string> EditorDefaultText(std::string_view key, const TDesignEnv& env);
+
+// Typed defaults; the key must exist and have the type (std::invalid_argument otherwise).
+int PainterDefaultInt(std::string_view key, const TDesignEnv& env = {});
+TColor PainterDefaultColor(std::string_view key);
+int EditorDefaultInt(std::string_view key, const TDesignEnv& env = {});
+TColor EditorDefaultColor(std::string_view key);
+
+// The output folder used when none is set: documents folder + ".zimWandblatt/".
+std::string DefaultOutputFolder(const std::string& documentsFolder);
+
+}  // namespace zim

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "core/design.h"
+#include "core/fields.h"
+#include "core/fonts.h"
+#include "platform/ini_file.h"
+#include "support/test_support.h"
+
+namespace zim {
+namespace {
+
+namespace k = design_key;
+
+const TDesignEnv kFullHd{1920, 1080, "/home/anna/Dokumente/"};
+
+bool IsCountdownKey(std::string_view key) {
+    return key == k::CountdownDatum || key == k::CountdownATM;
+}
+
+// Every default is a valid value of its key's type, for the painter and the editor alike.
+TEST(DesignKeys, DefaultsAreValidInTheirEncoding) {
+    for (const TDesignKey& key : DesignKeys()) {
+        for (const TDesignDefault* def : {&key.painterDefault, &key.editorDefault}) {
+            if (def->source == TDesignDefault::Source::NotShown)
+                continue;
+            const std::string text = DefaultText(*def, kFullHd);
+            SCOPED_TRACE(std::string(key.key) + "=" + text);
+            switch (key.type) {
+                case TDesignType::Integer:
+                    EXPECT_NO_THROW(StrToInt(text));
+                    break;
+                case TDesignType::Bool:
+                    EXPECT_TRUE(text == "0" || text == "1");
+                    break;
+                case TDesignType::Color:
+                    EXPECT_NO_THROW(StringToColor(text));
+                    EXPECT_EQ(ColorToString(StringToColor(text)), text);
+                    break;
+                case TDesignType::Font: {
+                    TFontSpec f{"x", 1, 1, 1};
+                    EXPECT_NO_THROW(TextToFont(text, f));
+                    break;
+                }
+                case TDesignType::Text:
+                    break;
+            }
+        }
+    }
+}
+
+TEST(DesignKeys, NamesAreUniqueAndFoundWithoutRegardToCase) {
+    std::set<std::string> seen;
+    for (const TDesignKey& key : DesignKeys()) {
+        EXPECT_TRUE(seen.insert(AsciiLower(key.key)).second) << key.key;
+        EXPECT_EQ(FindDesignKey(AsciiLower(key.key)), &key);
+    }
+    EXPECT_EQ(FindDesignKey("CountdownDatum"), nullptr);
+    EXPECT_EQ(FindDesignKey("Farbe"), nullptr);
+}
+
+TEST(DesignKeys, PerImageFileHoldsExactlyThePerImageKeysInItsOrder) {
+    const auto order = PerImageKeys();
+    std::set<std::string_view> inOrder(order.begin(), order.end());
+    EXPECT_EQ(inOrder.size(), order.size()) << "a key written twice";
+    for (const TDesignKey& key : DesignKeys()) {
+        EXPECT_EQ(inOrder.count(key.key) == 1, key.perImage) << key.key;
+    }
+    EXPECT_EQ(order.front(), k::FarbeSA);
+    EXPECT_EQ(order.back(), k::MitTagesHintergrundbild);
+    // MitTerminDesign, then the entry colours by kind T, G, Z, Y, M, text colour before background.
+    const auto at = std::find(order.begin(), order.end(), k::MitTerminDesign);
+    ASSERT_NE(at, order.end());
+    const std::string_view entryColours[] = {
+        k::FarbeTerminTVG, k::FarbeTerminTHG, k::FarbeTerminGVG, k::FarbeTerminGHG, k::FarbeTerminZVG,
+        k::FarbeTerminZHG, k::FarbeTerminYVG, k::FarbeTerminYHG, k::FarbeTerminMVG, k::FarbeTerminMHG};
+    EXPECT_TRUE(std::equal(std::begin(entryColours), std::end(entryColours), at + 1));
+}
+
+TEST(DesignKeys, OptionsPageWritesTheKeysItShowsAndTheCountdown) {
+    const auto order = OptionsPageKeys();
+    std::set<std::string_view> inOrder(order.begin(), order.end());
+    EXPECT_EQ(inOrder.size(), order.size()) << "a key written twice";
+    for (const TDesignKey& key : DesignKeys()) {
+        const bool shown = key.editorDefault.source != TDesignDefault::Source::NotShown;
+        EXPECT_EQ(inOrder.count(key.key) == 1, shown) << key.key;
+    }
+    for (std::string_view key : order) {
+        EXPECT_TRUE(FindDesignKey(key) != nullptr || IsCountdownKey(key)) << key;
+    }
+    EXPECT_EQ(order.front(), k::Modus);
+    EXPECT_EQ(order.back(), k::Ausgabeverzeichnis);
+    const auto font = std::find(order.begin(), order.end(), k::CountdownFont);
+    ASSERT_LE(font + 2, order.end() - 1);
+    EXPECT_EQ(font[1], k::CountdownDatum);
+    EXPECT_EQ(font[2], k::CountdownATM);
+}
+
+TEST(DesignKeys, PainterAndEditorDefaults) {
+    // The values a data file without design keys renders with.
+    EXPECT_EQ(PainterDefaultInt(k::Modus), 1);
+    EXPECT_EQ(PainterDefaultInt(k::AusgabeAls), 0);
+    EXPECT_EQ(PainterDefaultText(k::Bundesland, kFullHd), "SN");
+    EXPECT_EQ(PainterDefaultInt(k::Breite, kFullHd), 1920);
+    EXPECT_EQ(PainterDefaultInt(k::Hoehe, kFullHd), 1080);
+    EXPECT_EQ(PainterDefaultInt(k::XOffset, kFullHd), 114);
+    EXPECT_EQ(PainterDefaultInt(k::YOffset, kFullHd), 324);
+    EXPECT_EQ(PainterDefaultInt(k::NotizX), 100);
+    EXPECT_EQ(PainterDefaultColor(k::FarbeNormal), clBlack);
+    EXPECT_EQ(PainterDefaultColor(k::FarbeHeute), 0xC0DCC0);
+    EXPECT_EQ(PainterDefaultColor(k::NotizHG), clInfoBk);
+    EXPECT_EQ(PainterDefaultColor(k::FarbeTerminMVG), clBlack);
+    EXPECT_EQ(PainterDefaultColor(k::FarbeTerminMHG), clWhite);
+    EXPECT_EQ(PainterDefaultInt(k::MitTerminDesign), 0);
+    EXPECT_EQ(PainterDefaultText(k::GrafikD, kFullHd), "");
+    EXPECT_EQ(PainterDefaultText(k::Ausgabeverzeichnis, kFullHd), "/home/anna/Dokumente/.zimWandblatt/");
+
+    // The options page puts the calendar 600 pixels left of and 400 above the lower right corner.
+    EXPECT_EQ(EditorDefaultInt(k::XOffset, kFullHd), 1320);
+    EXPECT_EQ(EditorDefaultInt(k::YOffset, kFullHd), 680);
+    EXPECT_EQ(EditorDefaultInt(k::XOffset, {1024, 768, ""}), 424);
+    EXPECT_EQ(EditorDefaultInt(k::Modus), 0);
+    EXPECT_EQ(EditorDefaultInt(k::NotizY), 0);
+    EXPECT_EQ(EditorDefaultColor(k::FarbeNormal), clTeal);
+    EXPECT_EQ(EditorDefaultColor(k::FarbeHG), clTeal);
+    EXPECT_EQ(EditorDefaultText(k::GrafikD, kFullHd), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(EditorDefaultText(k::GrafikV, kFullHd), "(Bitte Verzeichnis wählen...)");
+    EXPECT_EQ(EditorDefaultText(k::Bundesland, kFullHd), "");
+    EXPECT_EQ(EditorDefaultText(k::CountdownFont, kFullHd), "Arial;10;0;0;");
+    EXPECT_EQ(EditorDefaultText(k::MitTerminDesign, kFullHd), std::nullopt);
+
+    TFontSpec f{"x", 1, 1, 1};
+    TextToFont(DefaultCountdownFont, f);
+    EXPECT_EQ(f, TFontSpec{});
+    EXPECT_EQ(DefaultOutputFolder(""), ".zimWandblatt/");
+}
+
+TEST(DesignKeys, MisusedAccessorsThrow) {
+    EXPECT_THROW(PainterDefaultInt("Unbekannt"), std::invalid_argument);
+    EXPECT_THROW(PainterDefaultColor(k::Modus), std::invalid_argument);
+    EXPECT_THROW(PainterDefaultInt(k::FarbeSA), std::invalid_argument);
+    EXPECT_THROW(EditorDefaultInt(k::MitTerminDesign), std::invalid_argument);
+    EXPECT_THROW(EditorDefaultColor(k::FarbeTerminTVG), std::invalid_argument);
+    EXPECT_THROW(EditorDefaultText("Unbekannt", kFullHd), std::invalid_argument);
+}
+
+class DesignFile : public test::TempHome {};
+
+// Every default written in its encoding reads back through the reader of its type.
+TEST_F(DesignFile, DefaultsRoundTripThroughTheFile) {
+    const std::string path = root() + "design.ini";
+    {
+        IniFile ini(path);
+        for (const TDesignKey& key : DesignKeys()) {
+            ini.writeString("Standard", key.key, DefaultText(key.painterDefault, kFullHd));
+        }
+        ini.save();
+    }
+    IniFile ini(path);
+    for (const TDesignKey& key : DesignKeys()) {
+        const std::string text = DefaultText(key.painterDefault, kFullHd);
+        SCOPED_TRACE(key.key);
+        switch (key.type) {
+            case TDesignType::Integer:
+                EXPECT_EQ(ini.readInteger("Standard", key.key, -12345), StrToInt(text));
+                break;
+            case TDesignType::Bool:
+                EXPECT_EQ(ini.readBool("Standard", key.key, true), text == "1");
+                break;
+            case TDesignType::Color:
+                EXPECT_EQ(ReadColor(ini, "Standard", key.key, 0x123456), StringToColor(text));
+                break;
+            case TDesignType::Font:
+            case TDesignType::Text:
+                EXPECT_EQ(ini.readString("Standard", key.key, "?"), text);
+                break;
+        }
+    }
+}
+
+TEST_F(DesignFile, PerImageFileIsWrittenInItsOrder) {
+    const std::string path = root() + "bild.jpg.ini";
+    {
+        IniFile ini(path);
+        for (std::string_view key : PerImageKeys()) {
+            ini.writeString("Standard", key, PainterDefaultText(key, kFullHd));
+        }
+        ini.save();
+    }
+    const std::string text = readFile(path);
+    EXPECT_EQ(
+        text.rfind("[Standard]\nFarbeSA=clSilver\nFarbeSO=clSilver\nFarbeFT=clRed\nFarbeNormal=clBlack\n"
+                   "FarbeHG=clBlack\nFarbeHeute=$00C0DCC0\nFarbeGitter=clBlack\nFarbeSchrift=clBlack\n"
+                   "FarbeTransparent=clWhite\nXOffset=114\nYOffset=324\nCountdownFont=Arial;10;0;0;\n",
+                   0),
+        0u);
+    EXPECT_NE(text.find("MitTerminDesign=0\nFarbeTerminTVG=clBlack\nFarbeTerminTHG=clWhite\n"),
+              std::string::npos);
+    EXPECT_TRUE(text.ends_with("FarbeTerminMHG=clWhite\nMitTagesHintergrundbild=0\n"));
+}
+
+}  // namespace
+}  // namespace zim
