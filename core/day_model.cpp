@@ -35,16 +35,22 @@ struct Fields {
                 value.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
             f[n] = n == 0 ? field : TrimField(field);
             ++n;
-            if (sep == std::string_view::npos) break;
+            if (sep == std::string_view::npos)
+                break;
             start = sep + 1;
-            if (n == 3) afterThird = value.substr(start);
+            if (n == 3)
+                afterThird = value.substr(start);
         }
     }
 };
 
-TDateTime DateField(std::string_view text) { return WholeDay(DateFromText(text, 0)); }
+TDateTime DateField(std::string_view text) {
+    return WholeDay(DateFromText(text, 0));
+}
 
-int IntField(std::string_view text, int def) { return StrToIntDef(text, def); }
+int IntField(std::string_view text, int def) {
+    return StrToIntDef(text, def);
+}
 
 void AddEntry(TKalenderTagRecord& day, std::string_view text, const char* kind, std::string_view color) {
     AppendItem(day.Texts, text);
@@ -57,7 +63,8 @@ void AddEntry(TKalenderTagRecord& day, std::string_view text, const char* kind, 
 void AppendItem(std::string& list, std::string_view value) {
     std::string item(value);
     for (char& c : item) {
-        if (c == ';') c = ' ';
+        if (c == ';')
+            c = ' ';
     }
     list += TrimField(item);
     list += ';';
@@ -75,7 +82,8 @@ void LoadEntryKeys(const IniFile& file) {
 
 void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TDateTime referenceDate,
              TDateTime date, const EntryKeyLists& keys) {
-    if (!file) return;
+    if (!file)
+        return;
     const int d = WholeDay(date);
     const auto value = [&](const char* section, const std::string& key) {
         return file->readView(section, key, "");
@@ -86,13 +94,16 @@ void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TD
         const Fields fields(v);
         const TDateTime born = DateField(fields.f[0]);
         const TDateTime shown = SameDayInYearOf(born, d);
-        if (WholeDay(shown) != d) continue;
-        AddEntry(day, std::to_string(FullYears(born, shown)) + " " + std::string(fields.f[1]), "G", fields.f[2]);
+        if (WholeDay(shown) != d)
+            continue;
+        AddEntry(day, std::to_string(FullYears(born, shown)) + " " + std::string(fields.f[1]), "G",
+                 fields.f[2]);
     }
     for (const auto& key : keys.Termine) {
         const std::string_view v = value("Termine", key);
         const Fields fields(v);
-        if (DateField(fields.f[0]) != d) continue;
+        if (DateField(fields.f[0]) != d)
+            continue;
         AddEntry(day, fields.f[1], "T", fields.f[2]);
     }
     for (const auto& key : keys.Zyklisch) {
@@ -102,20 +113,24 @@ void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TD
         const int interval = IntField(fields.f[1], 0);
         const int distance = std::abs(first - d);
         const bool onCycle = interval >= 1 ? distance % interval == 0 : distance == 0;
-        if (!onCycle || !DayCounts(IntField(fields.f[4], 3), state, d)) continue;
+        if (!onCycle || !DayCounts(IntField(fields.f[4], 3), state, d))
+            continue;
         AddEntry(day, fields.f[2], "Y", fields.f[3]);
     }
     for (const auto& key : keys.Zeitraum) {
         const std::string_view v = value("Zeitraum", key);
         const Fields fields(v);
-        if (DateField(fields.f[0]) > d || d > DateField(fields.f[1])) continue;
-        if (!DayCounts(IntField(fields.f[4], 3), state, d)) continue;
+        if (DateField(fields.f[0]) > d || d > DateField(fields.f[1]))
+            continue;
+        if (!DayCounts(IntField(fields.f[4], 3), state, d))
+            continue;
         AddEntry(day, fields.f[2], "Z", fields.f[3]);
     }
     for (const auto& key : keys.Multi) {
         const std::string_view v = value("Multi", key);
         const Fields fields(v);
-        if (!DateInList(fields.afterThird, d) || !DayCounts(IntField(fields.f[2], 3), state, d)) continue;
+        if (!DateInList(fields.afterThird, d) || !DayCounts(IntField(fields.f[2], 3), state, d))
+            continue;
         AddEntry(day, fields.f[0], "M", fields.f[1]);
     }
 
@@ -135,7 +150,8 @@ void FillDayFromRecord(const IniFile* file, TKalenderTagRecord& day, TBundesLand
 
 void BuildDays(const IniFile* file, TKalenderTagList* list, TBundesLand state, TDateTime referenceDate,
                TDateTime first, TDateTime last) {
-    if (!file || !list) return;
+    if (!file || !list)
+        return;
     FreeDays(*list);
     for (int d = WholeDay(first); d <= WholeDay(last); ++d) {
         auto obj = std::make_unique<TKalenderTagObj>();
@@ -157,7 +173,9 @@ void FindDay(const TKalenderTagList& list, TKalenderTagRecord& day, TDateTime da
     }
 }
 
-void FreeDays(TKalenderTagList& list) { list.clear(); }
+void FreeDays(TKalenderTagList& list) {
+    list.clear();
+}
 
 TDateTime DisplayWindowStart(TDateTime referenceDate, int modus) {
     switch (modus) {

@@ -20,7 +20,8 @@ namespace {
 std::string EntriesFilePath() {
     const std::string termin = SwitchValue("/Termin=");
     std::error_code ec;
-    if (!termin.empty() && std::filesystem::is_regular_file(termin, ec)) return termin;
+    if (!termin.empty() && std::filesystem::is_regular_file(termin, ec))
+        return termin;
     return DataFilePath();
 }
 

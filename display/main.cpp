@@ -28,7 +28,8 @@ void PrintHelp() {
 
 bool HasArg(int argc, char** argv, const char* arg) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], arg) == 0) return true;
+        if (std::strcmp(argv[i], arg) == 0)
+            return true;
     }
     return false;
 }
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     }
     zim::Application app(argc, argv);
     app.setApplicationName("zimWandblatt");
-    if (list) return zim::ListDays(std::cout);
+    if (list)
+        return zim::ListDays(std::cout);
     return zim::RunDisplay().exitCode;
 }

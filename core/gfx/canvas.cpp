@@ -1,0 +1,108 @@
+#include "core/gfx/canvas.h"
+
+#include <QFontMetrics>
+
+namespace zim {
+
+namespace {
+constexpr int kScreenDpi = 96;
+constexpr int kDotsPerMeter96 = 3780;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+}  // namespace
+
+QColor ToQColor(TColor color) {
+    const uint32_t rgb = ResolveColor(color);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+QFont ToQFont(const TFontSpec& spec) {
+    QFont f(Q(spec.name));
+    // Windows turns points into an em height of round(points * 96 / 72) pixels.
+    const int pixels = (std::abs(spec.size) * kScreenDpi + 36) / 72;
+    f.setPixelSize(pixels > 0 ? pixels : 1);
+    f.setBold(spec.style & 1);
+    f.setItalic(spec.style & 2);
+    f.setUnderline(spec.style & 4);
+    f.setStrikeOut(spec.style & 8);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QImage MakeCanvasImage(int width, int height) {
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    image.setDotsPerMeterX(kDotsPerMeter96);
+    image.setDotsPerMeterY(kDotsPerMeter96);
+    image.fill(Qt::white);
+    return image;
+}
+
+ImageCanvas::ImageCanvas(QImage& image) : image_(image), painter_(std::make_unique<QPainter>(&image_)) {
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    painter_->setFont(ToQFont(font_));
+}
+
+ImageCanvas::~ImageCanvas() = default;
+
+void ImageCanvas::setFont(const TFontSpec& f) {
+    Canvas::setFont(f);
+    painter_->setFont(ToQFont(f));
+}
+
+void ImageCanvas::rectangle(int x1, int y1, int x2, int y2) {
+    if (x2 <= x1 || y2 <= y1)
+        return;
+    if (!brushClear_)
+        painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brush_));
+    painter_->setPen(QPen(ToQColor(pen_), 0));
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+}
+
+// The full line height of the font, whatever the text, as the Windows text height is.
+int ImageCanvas::textHeight(const std::string&) {
+    return QFontMetrics(painter_->font(), &image_).height();
+}
+
+int ImageCanvas::textWidth(const std::string& text) {
+    return QFontMetrics(painter_->font(), &image_).horizontalAdvance(Q(text));
+}
+
+void ImageCanvas::textRect(const QRect& clip, int x, int y, const std::string& text) {
+    if (clip.isEmpty())
+        return;
+    painter_->save();
+    painter_->setClipRect(clip);
+    if (!brushClear_)
+        painter_->fillRect(clip, ToQColor(brush_));
+    painter_->setPen(ToQColor(font_.color));
+    const QFontMetrics fm(painter_->font(), &image_);
+    painter_->drawText(QPoint(x, y + fm.ascent()), Q(text));
+    painter_->restore();
+}
+
+void ImageCanvas::textOutUpwards(int x, int y, const std::string& text) {
+    painter_->save();
+    painter_->translate(x, y);
+    painter_->rotate(-90);
+    const QFontMetrics fm(painter_->font(), &image_);
+    const QString t = Q(text);
+    if (!brushClear_)
+        painter_->fillRect(QRect(0, 0, fm.horizontalAdvance(t), fm.height()), ToQColor(brush_));
+    painter_->setPen(ToQColor(font_.color));
+    painter_->drawText(QPoint(0, fm.ascent()), t);
+    painter_->restore();
+}
+
+void ImageCanvas::draw(int x, int y, const QImage& picture) {
+    painter_->drawImage(QPoint(x, y), picture);
+}
+
+void ImageCanvas::stretchDraw(const QRect& target, const QImage& picture) {
+    painter_->drawImage(target, picture);
+}
+
+}  // namespace zim

@@ -1,0 +1,95 @@
+#pragma once
+// The calendar painter: draws background, background picture, note box and the grid of four
+// weeks (weekday header, week labels, 28 day cells with date, holiday, entries and countdown)
+// onto a canvas. It knows nothing of entries: a day-fill callback fills each day record.
+
+#include <QImage>
+#include <QSize>
+
+#include <string>
+#include <vector>
+
+#include "core/colors.h"
+#include "core/date_time.h"
+#include "core/dates.h"
+#include "core/day_record.h"
+
+namespace zim {
+
+class Canvas;
+class IniFile;
+
+// The size of the primary screen, or 1920 x 1080 without one.
+QSize ScreenSize();
+
+class TzimWandblattPainter {
+public:
+    explicit TzimWandblattPainter(Canvas* canvas = nullptr);
+    virtual ~TzimWandblattPainter();
+    TzimWandblattPainter(const TzimWandblattPainter&) = delete;
+    TzimWandblattPainter& operator=(const TzimWandblattPainter&) = delete;
+
+    void SetCanvas(Canvas* canvas) { Canvas_ = canvas; }
+    void SetDayFill(TDayFill fill) { DayFill = std::move(fill); }
+    // Sets the shown date and the first painted day for the current Modus.
+    void SetDate(TDateTime date);
+    // Reads the design keys of section "Standard" when the file exists.
+    void LoadDesign(const std::string& file);
+    void LoadDesign(const IniFile& ini);
+    void Paint();
+    // The picture for a day cell; none here.
+    virtual std::string DayPictureFile(TDateTime date);
+
+    // Writes a thumbnail of the picture as a BMP file of the given size.
+    static void MakeThumbnail(const std::string& picture, const std::string& thumbnail, int width,
+                              int height);
+
+    Canvas* Canvas_ = nullptr;
+    std::vector<std::string> NoteLines;
+    int Breite;
+    int Hoehe;
+    TDateTime ShownDate = 0;
+    TDayFill DayFill;
+    TDateTime StartDate = 0;
+    unsigned char Modus = 1;
+    TBundesLand Bundesland = TBundesLand::BW;
+    TColor FarbeHG = 0x000000;
+    TColor FarbeSA = 0xC0C0C0;
+    TColor FarbeSO = 0xC0C0C0;
+    TColor FarbeFT = 0x0000FF;
+    TColor FarbeNormal = 0x000000;
+    TColor FarbeHeute = 0xC0DCC0;
+    TColor FarbeTransparent = 0xFFFFFF;
+    TColor FarbeGitter = 0x000000;
+    TColor FarbeSchrift = 0x000000;
+    TColor NotizHG = static_cast<TColor>(0x80000018);
+    std::string BackgroundPicture;
+    int XOffset = 114;
+    int YOffset = 324;
+    int TagBreite = 80;
+    int TagHoehe = 60;
+    int TagRand = 2;
+    int NotizX = 100;
+    int NotizY = 100;
+    int GrafikX = 0;
+    int GrafikY = 0;
+    bool MitTerminDesign = false;
+    TColor FarbeTerminTVG = 0x000000, FarbeTerminTHG = 0xFFFFFF;
+    TColor FarbeTerminGVG = 0x000000, FarbeTerminGHG = 0xFFFFFF;
+    TColor FarbeTerminZVG = 0x000000, FarbeTerminZHG = 0xFFFFFF;
+    TColor FarbeTerminYVG = 0x000000, FarbeTerminYHG = 0xFFFFFF;
+    TColor FarbeTerminMVG = 0x000000, FarbeTerminMHG = 0xFFFFFF;
+    bool MitTagesHintergrundbild = false;
+    int TerminAusrichtung = 1;
+    std::string CountdownFont = "Arial;10;0;0;";
+
+private:
+    void SetBrush(TColor color);
+    void DrawCellText(int x, TColor color, int alignment, const std::string& text, int h, int w, int y);
+    void PaintNote();
+    void PaintGrid();
+    void PaintCell(int left, int top, TDateTime date);
+    void EntryColors(const std::string& kind, const std::string& colorText, TColor& text, TColor& back) const;
+};
+
+}  // namespace zim

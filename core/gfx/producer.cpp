@@ -1,0 +1,263 @@
+#include "core/gfx/producer.h"
+
+#include <QCollator>
+#include <QString>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/command_line.h"
+#include "core/data_folder.h"
+#include "core/gfx/canvas.h"
+#include "core/gfx/pictures.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/wallpaper.h"
+
+namespace zim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStandard = "Standard";
+constexpr const char* kOutputName = "zimWandblatt.bmp";
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool FolderExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string FileStem(const std::string& path) {
+    return fs::path(path).stem().string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ReplaceExtension(const std::string& path, const char* extension) {
+    return fs::path(path).replace_extension(extension).string();
+}
+
+// Clears the canvas and the day-fill callback when a render step ends, also on a failure.
+struct RenderCleanup {
+    TzimWandblattPainter& painter;
+    ~RenderCleanup() {
+        painter.SetCanvas(nullptr);
+        painter.SetDayFill(nullptr);
+    }
+};
+
+}  // namespace
+
+TzimWandblattIni::TzimWandblattIni(std::string dataFile) : DataFile(std::move(dataFile)) {
+    ShownDate = CurrentDate();
+    ReadSettings();
+}
+
+void TzimWandblattIni::ReadSettings() {
+    if (!FileExists(DataFile))
+        return;
+    const IniFile ini(DataFile);
+    ReadSettings(ini);
+}
+
+void TzimWandblattIni::ReadSettings(const IniFile& ini) {
+    const std::string code = ini.readString(kStandard, "Bundesland", "SN");
+    for (const auto& state : FederalStates) {
+        if (state.Code == code)
+            Bundesland = state.State;
+    }
+    const std::string folder = ini.readString(kStandard, "GrafikV", "");
+    const std::string single = ini.readString(kStandard, "GrafikD", "");
+    Modus = static_cast<unsigned char>(ini.readInteger(kStandard, "Modus", Modus));
+    SetOutputKind(ini.readInteger(kStandard, "AusgabeAls", 0));
+    if (FileExists(single)) {
+        PictureList = {single};
+    } else if (FolderExists(folder)) {
+        ScanPictureFolder(folder, PictureList);
+        SortPictures(PictureList);
+    }
+    SetOutputFolder(ini.readString(kStandard, "Ausgabeverzeichnis", DocumentsFolder() + ".zimWandblatt/"));
+    WallpaperCommand = ini.readString(kStandard, "WallpaperBefehl", "");
+    ReadNote(&ini, &NoteLines);
+}
+
+void TzimWandblattIni::ReadNote(const IniFile* ini, std::vector<std::string>* lines) {
+    if (!ini || !lines)
+        return;
+    lines->clear();
+    for (const auto& key : ini->readSection("Notiz"))
+        lines->push_back(ini->readString("Notiz", key, ""));
+}
+
+void TzimWandblattIni::SetOutputFolder(const std::string& folder) {
+    OutputFolder = folder.empty() ? folder : WithTrailingSlash(folder);
+    OutputFile = OutputFolder + kOutputName;
+}
+
+void TzimWandblattIni::ChoosePictureOfDate(TDateTime date) {
+    const int index = PictureIndexForDate(date);
+    if (index == -1)
+        return;
+    BackgroundPicture = PictureList[static_cast<size_t>(index)];
+    LoadDesign(DesignFileOfPicture(BackgroundPicture));
+}
+
+bool TzimWandblattIni::Produce(TDayFill fill) {
+    SetDayFill(std::move(fill));
+    ReadSettings();
+    if (!FolderWritable(OutputFolder, true)) {
+        SetDayFill(nullptr);
+        return false;
+    }
+    LoadDesign(DataFile);
+    SetDate(CurrentDate());
+    ChoosePictureOfDate(0);
+    Render(false);
+    return true;
+}
+
+void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
+    SetDayFill(std::move(fill));
+    ReadSettings();
+    LoadDesign(DataFile);
+    SetDate(date);
+    ChoosePictureOfDate(date);
+    Render(false);
+}
+
+void TzimWandblattIni::ProduceNextPicture(TDayFill fill, TDateTime date) {
+    SetDayFill(std::move(fill));
+    ReadSettings();
+    LoadDesign(DataFile);
+    SetDate(date);
+    if (PictureList.empty()) {
+        SetDayFill(nullptr);
+        return;
+    }
+    NextPicturePosition =
+        NextPicturePosition < static_cast<int>(PictureList.size()) - 1 ? NextPicturePosition + 1 : 0;
+    BackgroundPicture = PictureList[static_cast<size_t>(NextPicturePosition)];
+    LoadDesigns(DesignFileOfPicture(BackgroundPicture), DayFill);
+    Render(false);
+}
+
+void TzimWandblattIni::LoadDesigns(const std::string& designFile, TDayFill fill) {
+    SetDayFill(std::move(fill));
+    LoadDesign(DataFile);
+    LoadDesign(designFile);
+}
+
+void TzimWandblattIni::Render(bool tile) {
+    RenderCleanup cleanup{*this};
+    QImage bitmap = MakeCanvasImage(Breite, Hoehe);
+    ImageCanvas canvas(bitmap);
+    TFontSpec font;
+    font.name = "Arial";
+    font.size = 8;
+    canvas.setFont(font);
+    SetCanvas(&canvas);
+    Paint();
+    SetCanvas(nullptr);
+    SaveAndInstall(bitmap, tile);
+}
+
+std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
+    std::string file;
+    if (OutputKind == 1) {
+        file = ReplaceExtension(OutputFile, ".jpg");
+        WriteJpeg(bitmap, file, 90);
+    } else {
+        file = ReplaceExtension(OutputFile, ".bmp");
+        WriteBmp(bitmap, file);
+    }
+    InstallWallpaper(file, tile);
+    return file;
+}
+
+void TzimWandblattIni::InstallWallpaper(const std::string& file, bool tile) {
+    WallpaperOptions options;
+    options.userCommand = WallpaperCommand;
+    options.convertToPng = [](const std::string& from, const std::string& to) {
+        try {
+            QImage image;
+            LoadBmp(image, from);
+            WritePng(image, to);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    InstallWallpaperFile(file, tile, options);
+}
+
+void TzimWandblattIni::ScanPictureFolder(const std::string& folder, std::vector<std::string>& list) {
+    DateienMitPfadToItems(folder, "*.jpg", &list, true);
+    DateienMitPfadToItems(folder, "*.bmp", &list, false);
+    DateienMitPfadToItems(folder, "*.png", &list, false);
+}
+
+void TzimWandblattIni::SortPictures(std::vector<std::string>& list) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(list.begin(), list.end(), [&](const std::string& a, const std::string& b) {
+        return collator.compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+    });
+}
+
+int TzimWandblattIni::PictureIndexForDate(TDateTime date) const {
+    if (PictureList.empty())
+        return -1;
+    if (date == 0)
+        date = ShownDate;
+    const int count = static_cast<int>(PictureList.size());
+    return ((WholeDay(date) % count) + count) % count;
+}
+
+TDateTime TzimWandblattIni::NextShowingDate(int index) const {
+    TDateTime day = WholeDay(CurrentDate()) - 1;
+    if (PictureList.empty() || index < 0 || index >= static_cast<int>(PictureList.size()))
+        return day + 1;
+    do {
+        day += 1;
+    } while (PictureIndexForDate(day) != index);
+    return day;
+}
+
+std::string TzimWandblattIni::DesignFileOfPicture(const std::string& picture) const {
+    return FolderOf(DataFile) + FileStem(picture) + ".ini";
+}
+
+void TzimWandblattIni::ListPictures(std::vector<std::string>* strings) const {
+    if (strings)
+        *strings = PictureList;
+}
+
+std::string TzimWandblattIni::DayPictureFile(TDateTime date) {
+    const int index = PictureIndexForDate(date);
+    if (index == -1)
+        return {};
+    const std::string folder = OutputFolder + "Thumbnails/";
+    ForceFolder(folder);
+    const std::string thumbnail = folder + FileStem(PictureList[static_cast<size_t>(index)]) + ".bmp";
+    if (!FileExists(thumbnail))
+        MakeThumbnail(PictureList[static_cast<size_t>(index)], thumbnail, 100, 100);
+    return thumbnail;
+}
+
+void TzimWandblattPainter::MakeThumbnail(const std::string& picture, const std::string& thumbnail, int width,
+                                         int height) {
+    QImage image;
+    LoadPicture(image, picture);
+    WriteBmp(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation), thumbnail);
+}
+
+}  // namespace zim

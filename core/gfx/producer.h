@@ -1,0 +1,70 @@
+#pragma once
+// The wallpaper producer: from the data file to an installed wallpaper. It reads its settings
+// from the data file, chooses the background picture of the date and lays that picture's
+// design over the data file's, lets the painter paint the four weeks onto a bitmap of the
+// wallpaper size, writes it as zimWandblatt.bmp or zimWandblatt.jpg into the output folder
+// and installs it on the desktop.
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "core/gfx/painter.h"
+
+namespace zim {
+
+class TzimWandblattIni : public TzimWandblattPainter {
+public:
+    explicit TzimWandblattIni(std::string dataFile);
+
+    // Reads federal state, picture source, mode, output kind and folder and the note.
+    void ReadSettings();
+    // Fills `lines` from section "Notiz"; nothing when either is missing.
+    static void ReadNote(const IniFile* ini, std::vector<std::string>* lines);
+
+    // The calendar of the current date; a missing or read-only output folder is reported and
+    // ends the production without a failure. Returns whether a wallpaper was produced.
+    bool Produce(TDayFill fill);
+    // The calendar of `date`; failures are raised.
+    void ProduceForDate(TDayFill fill, TDateTime date);
+    // The calendar of `date` on the next picture of the list; nothing with an empty list.
+    void ProduceNextPicture(TDayFill fill, TDateTime date);
+    // The data file's design, then the design file over it.
+    void LoadDesigns(const std::string& designFile, TDayFill fill);
+
+    void SetOutputFolder(const std::string& folder);
+    void SetOutputKind(int kind) { OutputKind = static_cast<unsigned char>(kind); }
+    // Writes the bitmap as the wallpaper file and installs it; returns the file written.
+    std::string SaveAndInstall(const QImage& bitmap, bool tile);
+    // Writes the registry values and shows the file on the running desktop.
+    void InstallWallpaper(const std::string& file, bool tile);
+
+    // Picture sets.
+    static void ScanPictureFolder(const std::string& folder, std::vector<std::string>& list);
+    // Sorts by name without regard to case, in the user's locale.
+    static void SortPictures(std::vector<std::string>& list);
+    // Index of the picture shown on `date` (0: the shown date); -1 with an empty list.
+    int PictureIndexForDate(TDateTime date) const;
+    // First day from today on that shows the picture at `index`.
+    TDateTime NextShowingDate(int index) const;
+    std::string DesignFileOfPicture(const std::string& picture) const;
+    void ListPictures(std::vector<std::string>* strings) const;
+    std::string DayPictureFile(TDateTime date) override;
+
+    std::string OutputFolder;
+    unsigned char OutputKind = 1;
+    int NextPicturePosition = 0;
+    std::vector<std::string> PictureList;
+    const std::string DataFile;
+    std::string OutputFile;
+    // "WallpaperBefehl": a command for desktops that are not covered, %f for the file.
+    std::string WallpaperCommand;
+
+private:
+    void ReadSettings(const IniFile& ini);
+    void ChoosePictureOfDate(TDateTime date);
+    void Render(bool tile);
+};
+
+}  // namespace zim
