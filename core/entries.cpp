@@ -228,12 +228,12 @@ TEntryData LoadEntries(const IniFile& ini) {
     for (TEntryKind kind : {TEntryKind::T, TEntryKind::G, TEntryKind::Y, TEntryKind::Z}) {
         const std::string_view section = EntrySection(kind);
         auto& rows = data.rows(kind);
-        for (const std::string& key : ini.readSection(section)) {
-            rows.push_back(EntryRowFromLine(kind, ini.readString(section, key, "")));
+        for (const std::string& value : ini.readSectionValues(section)) {
+            rows.push_back(EntryRowFromLine(kind, value));
         }
     }
-    for (const std::string& key : ini.readSection(kSectionMulti)) {
-        data.multi.push_back(ParseMultiLine(ini.readString(kSectionMulti, key, "")));
+    for (const std::string& value : ini.readSectionValues(kSectionMulti)) {
+        data.multi.push_back(ParseMultiLine(value));
     }
     data.notiz = ReadNote(ini);
     return data;
@@ -262,8 +262,8 @@ void SaveEntries(IniFile& ini, const TEntryData& data) {
 
 std::vector<std::string> ReadNote(const IniFile& ini) {
     std::vector<std::string> lines;
-    for (const std::string& key : ini.readSection(kSectionNotiz)) {
-        lines.push_back(ini.readString(kSectionNotiz, key, ""));
+    for (const std::string& value : ini.readSectionValues(kSectionNotiz)) {
+        lines.push_back(value);
     }
     return lines;
 }

@@ -346,6 +346,18 @@ std::vector<std::string> IniFile::readSection(std::string_view section) const {
     return keys;
 }
 
+std::vector<std::string> IniFile::readSectionValues(std::string_view section) const {
+    std::vector<std::string> values;
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    if (it == sectionIndex_.end()) return values;
+    for (const Section* s : it->second) {
+        for (const Line& l : s->lines) {
+            if (l.isPair) values.emplace_back(DropQuotes(l.value));
+        }
+    }
+    return values;
+}
+
 std::vector<std::string> IniFile::readSections() const {
     std::vector<std::string> names;
     for (const auto& s : sections_) {

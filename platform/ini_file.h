@@ -49,6 +49,8 @@ public:
 
     // Key names of a section in file order (a section written twice lists both parts).
     std::vector<std::string> readSection(std::string_view section) const;
+    // Every value of a section in file order (quotes dropped), also when a key stands twice.
+    std::vector<std::string> readSectionValues(std::string_view section) const;
     std::vector<std::string> readSections() const;
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;

@@ -391,6 +391,18 @@ TEST_F(EntriesFile, RefusedSaveReportsAndLeavesTheFileAsItWas) {
     EXPECT_EQ(readFile(path()), kWorkedExample);
 }
 
+TEST_F(EntriesFile, AKeyWrittenTwiceKeepsBothEntries) {
+    writeFile(path(), "[Termine]\n0000=01.01.2011;erster;clRed;\n0000=02.01.2011;zweiter;clLime;\n"
+                      "[Notiz]\n0=eins\n0=zwei\n");
+    IniFile ini(path());
+    const TEntryData d = LoadEntries(ini);
+    ASSERT_EQ(d.termine.size(), 2u);
+    EXPECT_EQ(d.termine[1][1], "zweiter");
+    EXPECT_EQ(d.notiz, (std::vector<std::string>{"eins", "zwei"}));
+    SaveEntries(ini, d);
+    EXPECT_EQ(ini.readString("Termine", "0001", ""), "02.01.2011;zweiter;clLime;");
+}
+
 TEST_F(EntriesFile, HandEditedFileLoadsWithoutFailing) {
     std::string junk;
     for (int i = 0; i < 256; ++i) {
