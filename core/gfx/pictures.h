@@ -1,0 +1,53 @@
+#pragma once
+// Reading and writing of pictures: PNG through libpng, JPEG through libjpeg and Windows
+// bitmaps through our own small reader and writer. Qt's image plugins are not used, so the
+// result does not depend on which plugins a machine happens to have.
+//
+// Every decoder delivers a QImage in Format_RGB32 (opaque), except LoadPng with toRgb = false,
+// which keeps palette and grey pictures as Indexed8 and Grayscale8. All failures are thrown
+// as std::runtime_error; the libraries' C frames are never unwound by an exception.
+
+#include <QImage>
+#include <QRect>
+
+#include <string>
+
+namespace zim {
+
+// Decodes a PNG file. The image is first made empty, then takes the picture's size. Pictures
+// with alpha are laid over the picture's own background colour (bKGD chunk, white without
+// one): opaque pixels keep their colour, transparent ones take the background, partly
+// transparent ones are blended linearly. Returns true; failures are thrown, a file without
+// the PNG signature with "Is not a valid PNG !".
+bool LoadPng(QImage& image, const std::string& file, bool toRgb);
+
+// Decodes a JPEG file (grey, YCbCr, RGB, CMYK and YCCK). A truncated file is a failure.
+void LoadJpeg(QImage& image, const std::string& file);
+
+// Reads a Windows bitmap file: core, info and V2..V5 headers; 1, 4, 8, 16, 24 and 32 bits;
+// uncompressed or with bit-field masks; bottom-up or top-down. An alpha channel is ignored.
+void LoadBmp(QImage& image, const std::string& file);
+
+// Loads a picture by its upper-cased extension: ".BMP" as a bitmap, ".PNG" as PNG, anything
+// else as JPEG. On failure shows "Fehler beim Anzeigen von : <file>\nTyp:<EXT>" as an
+// information and throws the failure on. A missing file is a failure.
+void LoadPicture(QImage& image, const std::string& file);
+
+// Writes the image as a 24-bit uncompressed bottom-up Windows bitmap.
+void WriteBmp(const QImage& image, const std::string& file);
+
+// Writes the image as a baseline colour JPEG of the given quality (1..100).
+void WriteJpeg(const QImage& image, const std::string& file, int quality = 90);
+
+// Writes the image as an 8-bit RGB PNG, for desktops that do not show bitmaps.
+void WritePng(const QImage& image, const std::string& file);
+
+// The writers write a temporary file in the target's folder and rename it into place, so a
+// failure leaves the previous file as it was and no partial file behind.
+
+// If the file exists, sets rect to QRect(0, 0, width, height) of the picture, else leaves
+// rect unchanged. ".BMP" is read as a bitmap, ".PNG" as PNG and anything else as JPEG; only
+// the headers are read. An unreadable picture is thrown as a failure.
+void PictureBounds(const std::string& file, QRect& rect);
+
+}  // namespace zim
