@@ -1,0 +1,64 @@
+// zimWandblatt_Navigator: the navigator window as a program of its own; ends when the window
+// is closed.
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "controls/application.h"
+#include "core/command_line.h"
+#include "navigator/navigator_window.h"
+#include "platform/messages.h"
+
+namespace {
+
+void PrintHelp() {
+    std::cout << "Aufruf: zimWandblatt_Navigator [/INIFILE=Datei] [/Systemdatum=TT.MM.JJJJ]\n"
+                 "\n"
+                 "Zeigt ein kleines Fenster, das immer im Vordergrund bleibt. Jeder Knopf zeichnet den\n"
+                 "Kalender auf dem Desktop-Hintergrund neu: eine Woche, einen Monat oder ein Jahr vor\n"
+                 "oder zurück, heute, das eingegebene Datum oder das nächste Hintergrundbild.\n"
+                 "\n"
+                 "  /INIFILE=Datei        Datendatei statt ~/Dokumente/zimWandblatt/zimWandblatt.ini\n"
+                 "  /Systemdatum=Datum    dieses Datum als heute behandeln\n"
+                 "  --help                diese Hilfe\n"
+                 "  --version             Version ausgeben\n";
+}
+
+bool HasArg(int argc, char** argv, const char* arg) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], arg) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
+        PrintHelp();
+        return 0;
+    }
+    if (HasArg(argc, argv, "--version")) {
+        std::cout << "zimWandblatt_Navigator " << ZIM_VERSION << '\n';
+        return 0;
+    }
+    zim::SetCommandLine(argc, argv);
+    zim::Application app(argc, argv);
+    app.setApplicationName(QStringLiteral("Navigator für Wandblatt"));
+    int result = 0;
+    try {
+        zim::NavigatorWindow()->exec();
+    } catch (const zim::SilentAbort&) {
+        result = 1;
+    } catch (const std::exception& e) {
+        // Only the window's creation can fail here; failures of its buttons are reported
+        // where they happen.
+        zim::ShowError(e.what());
+        result = 1;
+    }
+    zim::FreeNavigatorWindow();
+    return result;
+}
