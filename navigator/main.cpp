@@ -1,6 +1,7 @@
 // zimWandblatt_Navigator: the navigator window as a program of its own; ends when the window
 // is closed.
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     if (HasArg(argc, argv, "--version")) {
         std::cout << "zimWandblatt_Navigator " << ZIM_VERSION << '\n';
         return 0;
+    }
+    // Without a display Qt would abort with its own English message.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::cerr << "zimWandblatt_Navigator: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind "
+                     "nicht gesetzt).\n";
+        return 1;
     }
     zim::SetCommandLine(argc, argv);
     zim::Application app(argc, argv);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -62,6 +63,9 @@ Tam_Navigator::Tam_Navigator(QWidget* parent)
                            Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("am_Navigator"));
     setWindowTitle(QStringLiteral("zimKalendernavigator"));
+    // The calendar pop-up names months and weekdays in German and starts the week on
+    // Monday, whatever the user's locale.
+    setLocale(QLocale(QLocale::German, QLocale::Germany));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
@@ -251,7 +255,10 @@ void Tam_Navigator::FormActivate() {
 bool Tam_Navigator::event(QEvent* e) {
     const bool handled = Tak_Form::event(e);
     if (e->type() == QEvent::WindowActivate) {
-        FormActivate();
+        // Handled once the activation is complete: a failed rendering then unwinds only
+        // through the event loop to the application's report, not through Qt's own
+        // activation code.
+        QMetaObject::invokeMethod(this, &Tam_Navigator::FormActivate, Qt::QueuedConnection);
     }
     return handled;
 }

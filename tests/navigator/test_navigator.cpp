@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
@@ -146,6 +147,8 @@ protected:
         Tam_Navigator* w = NavigatorWindow();
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        // The activation's own work follows in the event loop.
+        QCoreApplication::processEvents();
         return w;
     }
 
@@ -223,6 +226,8 @@ TEST_F(NavigatorTest, WindowLooksAsDescribed) {
     EXPECT_TRUE(field->calendarPopup());
     EXPECT_EQ(field->displayFormat(), QStringLiteral("dd.MM.yyyy"));
     EXPECT_GE(field->width(), field->sizeHint().width());
+    EXPECT_EQ(field->calendarWidget()->locale().language(), QLocale::German);
+    EXPECT_EQ(field->calendarWidget()->firstDayOfWeek(), Qt::Monday);
 }
 
 TEST_F(NavigatorTest, OpeningRendersTodayOnceAndHeuteRendersEveryTime) {
@@ -250,6 +255,7 @@ TEST_F(NavigatorTest, OpeningRendersTodayOnceAndHeuteRendersEveryTime) {
     w->hide();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
     EXPECT_EQ(renders(), 3);
     EXPECT_TRUE(messages_.shown().empty());
 }
