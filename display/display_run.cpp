@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/command_line.h"
 #include "core/data_folder.h"
@@ -23,6 +25,22 @@ std::string EntriesFilePath() {
     if (!termin.empty() && std::filesystem::is_regular_file(termin, ec))
         return termin;
     return DataFilePath();
+}
+
+// The items of a ";"-terminated list; a last item without its ";" counts as well.
+std::vector<std::string> ListItems(const std::string& list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < list.size()) {
+        const size_t end = list.find(';', start);
+        if (end == std::string::npos) {
+            items.push_back(list.substr(start));
+            break;
+        }
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
 }
 
 }  // namespace
@@ -67,14 +85,10 @@ int ListDays(std::ostream& out) {
             FillDayFromRecord(&entries, day, producer.Bundesland);
             out << DateToText(day.Date) << '\t' << HolidayNameOfDate(producer.Bundesland, day.Date) << '\t'
                 << day.CountdownText;
-            size_t t = 0, k = 0;
-            while (t < day.Texts.size()) {
-                const size_t tEnd = day.Texts.find(';', t);
-                const size_t kEnd = day.Kinds.find(';', k);
-                out << '\t' << day.Kinds.substr(k, kEnd - k) << ':' << day.Texts.substr(t, tEnd - t);
-                t = tEnd + 1;
-                k = kEnd + 1;
-            }
+            const std::vector<std::string> texts = ListItems(day.Texts);
+            const std::vector<std::string> kinds = ListItems(day.Kinds);
+            for (size_t i = 0; i < texts.size(); ++i)
+                out << '\t' << (i < kinds.size() ? kinds[i] : std::string()) << ':' << texts[i];
             out << '\n';
         }
         return 0;

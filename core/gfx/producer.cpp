@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/command_line.h"
 #include "core/data_folder.h"
+#include "core/design.h"
 #include "core/gfx/canvas.h"
 #include "core/gfx/pictures.h"
 #include "platform/folders.h"
@@ -85,7 +87,7 @@ void TzimWandblattIni::ReadSettings(const IniFile& ini) {
         ScanPictureFolder(folder, PictureList);
         SortPictures(PictureList);
     }
-    SetOutputFolder(ini.readString(kStandard, "Ausgabeverzeichnis", DocumentsFolder() + ".zimWandblatt/"));
+    SetOutputFolder(ini.readString(kStandard, "Ausgabeverzeichnis", DefaultOutputFolder(DocumentsFolder())));
     WallpaperCommand = ini.readString(kStandard, "WallpaperBefehl", "");
     ReadNote(&ini, &NoteLines);
 }
@@ -159,18 +161,25 @@ void TzimWandblattIni::LoadDesigns(const std::string& designFile, TDayFill fill)
 void TzimWandblattIni::Render(bool tile) {
     RenderCleanup cleanup{*this};
     QImage bitmap = MakeCanvasImage(Breite, Hoehe);
-    ImageCanvas canvas(bitmap);
-    TFontSpec font;
-    font.name = "Arial";
-    font.size = 8;
-    canvas.setFont(font);
-    SetCanvas(&canvas);
-    Paint();
-    SetCanvas(nullptr);
+    {
+        // The canvas's painter must have finished with the bitmap before it is written.
+        ImageCanvas canvas(bitmap);
+        TFontSpec font;
+        font.name = "Arial";
+        font.size = 8;
+        canvas.setFont(font);
+        SetCanvas(&canvas);
+        Paint();
+        SetCanvas(nullptr);
+    }
     SaveAndInstall(bitmap, tile);
 }
 
 std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
+    // Without an output folder the file name alone would land in whatever folder the program
+    // was started from, and that file would become the wallpaper.
+    if (OutputFolder.empty())
+        throw std::runtime_error("Das Verzeichnis\n\nwurde nicht gefunden.");
     std::string file;
     if (OutputKind == 1) {
         file = ReplaceExtension(OutputFile, ".jpg");
@@ -243,7 +252,8 @@ void TzimWandblattIni::ListPictures(std::vector<std::string>* strings) const {
 
 std::string TzimWandblattIni::DayPictureFile(TDateTime date) {
     const int index = PictureIndexForDate(date);
-    if (index == -1)
+    // No output folder: the thumbnails would go to the program's working folder.
+    if (index == -1 || OutputFolder.empty())
         return {};
     const std::string folder = OutputFolder + "Thumbnails/";
     ForceFolder(folder);

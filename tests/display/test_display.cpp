@@ -1,0 +1,555 @@
+// The display program's run: which files the design, the entries and the output come from,
+// how the switches steer it, how failures end it, the day listing, and the built program
+// itself without a display.
+
+#include "display/display_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/data_folder.h"
+#include "core/date_time.h"
+#include "core/gfx/canvas.h"
+#include "core/gfx/pictures.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+#include "support/test_support.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qGuiApp)
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "test_display_display";
+        static char* argv[] = {arg0, nullptr};
+        new QGuiApplication(argc, argv);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+class RecordingPresenter : public MessagePresenter {
+public:
+    bool present(MessageKind kind, const std::string& text) override {
+        messages.push_back({kind, text});
+        return false;
+    }
+    std::vector<std::pair<MessageKind, std::string>> messages;
+};
+
+std::string ColorText(QRgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$00%02X%02X%02X", qBlue(c), qGreen(c), qRed(c));
+    return text;
+}
+
+::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance = 0) {
+    const int diff =
+        std::max({std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
+                  std::abs(qBlue(actual) - qBlue(expected))});
+    if (diff <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << qRed(actual) << "," << qGreen(actual) << "," << qBlue(actual) << ") expected ("
+           << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected) << ")";
+}
+
+const QRgb kGrey = qRgb(64, 64, 64);
+const QRgb kNormal = qRgb(200, 210, 220);
+const QRgb kToday = qRgb(250, 200, 40);
+const QRgb kLime = qRgb(0, 255, 0);  // clLime
+const QRgb kRed = qRgb(255, 0, 0);   // clRed
+const QRgb kBlue = qRgb(0, 0, 230);
+
+int LineHeight() {
+    QImage image = MakeCanvasImage(10, 10);
+    ImageCanvas canvas(image);
+    TFontSpec font;
+    font.name = "Arial";
+    font.size = 8;
+    canvas.setFont(font);
+    return canvas.textHeight("Hg");
+}
+
+// Grid of the test design: cells 70 x 50 with a gap of 2 from (40, 20).
+struct Cell {
+    int left;
+    int top;
+    // Lower right corner, where no text is drawn.
+    QPoint free() const { return {left + 70 - 4, top + 50 - 4}; }
+    // Left end of the band of the first entry below the date.
+    QPoint firstEntry() const { return {left + 3, top + 2 + LineHeight() + LineHeight() / 2}; }
+};
+Cell CellAt(int week, int weekday) {
+    return {40 + weekday * 72, 20 + LineHeight() + 4 + week * 52};
+}
+
+const char* const kEnvironmentVariables[] = {"XDG_CURRENT_DESKTOP",
+                                             "XDG_SESSION_DESKTOP",
+                                             "DESKTOP_SESSION",
+                                             "KDE_FULL_SESSION",
+                                             "SWAYSOCK",
+                                             "HYPRLAND_INSTANCE_SIGNATURE",
+                                             "WAYLAND_DISPLAY",
+                                             "DISPLAY",
+                                             "DBUS_SESSION_BUS_ADDRESS",
+                                             "PATH"};
+
+using Keys = std::map<std::string, std::optional<std::string>>;
+
+class DisplayRun : public test::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        for (const char* name : kEnvironmentVariables) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+        const std::string bin = root() + "bin";
+        fs::create_directories(bin);
+        setenv("PATH", bin.c_str(), 1);
+        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+        toolLog_ = root() + "tools.log";
+        writeFile(bin + "/gsettings",
+                  "#!/bin/sh\n"
+                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
+                  "printf '\\n'; } >> '" +
+                      toolLog_ + "'\n");
+        fs::permissions(bin + "/gsettings", fs::perms::owner_all);
+
+        OverrideProgramFolder(root() + "program");
+        SetCommandLine(std::vector<std::string>{});
+        SetMessagePresenter(&messages_);
+        dataFile_ = documents() + "zimWandblatt/zimWandblatt.ini";
+        out_ = root() + "out/";
+        fs::create_directories(out_);
+    }
+
+    void TearDown() override {
+        SetMessagePresenter(nullptr);
+        SetCommandLine(std::vector<std::string>{});
+        OverrideProgramFolder("");
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        TempHome::TearDown();
+    }
+
+    // Writes an INI file with a section "Standard" of `keys` and further sections as text.
+    static void WriteIni(const std::string& path, const Keys& keys, const std::string& moreSections) {
+        std::string text = "[Standard]\n";
+        for (const auto& [k, v] : keys) {
+            if (v)
+                text += k + "=" + *v + "\n";
+        }
+        writeFile(path, text + moreSections);
+    }
+
+    // The data file: a four-week grid inside a 600 x 300 wallpaper, today in its own
+    // colour, every other day alike, plus `keys`.
+    void writeData(const Keys& keys, const std::string& moreSections = "") {
+        Keys all = {{"Breite", "600"},
+                    {"Hoehe", "300"},
+                    {"Ausgabeverzeichnis", out_},
+                    {"AusgabeAls", "0"},
+                    {"Bundesland", "SN"},
+                    {"Modus", "0"},
+                    {"FarbeHG", ColorText(kGrey)},
+                    {"FarbeNormal", ColorText(kNormal)},
+                    {"FarbeSA", ColorText(kNormal)},
+                    {"FarbeSO", ColorText(kNormal)},
+                    {"FarbeFT", ColorText(kNormal)},
+                    {"FarbeHeute", ColorText(kToday)},
+                    {"XOffset", "40"},
+                    {"YOffset", "20"},
+                    {"TagBreite", "70"},
+                    {"TagHoehe", "50"},
+                    {"TagRand", "2"},
+                    {"GrafikX", "560"},
+                    {"GrafikY", "260"}};
+        for (const auto& [k, v] : keys)
+            all[k] = v;
+        WriteIni(dataFile_, all, moreSections);
+    }
+
+    static void SetSwitches(std::vector<std::string> switches) { SetCommandLine(std::move(switches)); }
+
+    std::string bmp() const { return out_ + "zimWandblatt.bmp"; }
+    QImage output() const { return QImage(QString::fromStdString(bmp())); }
+
+    std::string registry(const char* value) const {
+        const IniFile ini(UserConfigFolder() + "zimWandblatt/registry.ini");
+        return ini.readString("Control Panel\\Desktop", value, "<none>");
+    }
+
+    std::vector<std::string> listDays() const {
+        std::ostringstream out;
+        EXPECT_EQ(ListDays(out), 0);
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The listed line of one day, or "" when the day is not in the window.
+    std::string listedDay(const std::string& date) const {
+        for (const std::string& line : listDays()) {
+            if (line.starts_with(date + "\t"))
+                return line;
+        }
+        return "";
+    }
+
+    static std::vector<std::string> FilesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    RecordingPresenter messages_;
+    std::string toolLog_, dataFile_, out_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Where design, entries and output come from
+
+TEST_F(DisplayRun, WithoutSwitchesEverythingComesFromTheDataFile) {
+    SetSwitches({"/Systemdatum=10.01.2024"});
+    writeData({{"CountdownDatum", "12.01.2024"}, {"CountdownATM", "3"}},
+              "[Termine]\n0000=10.01.2024;Daten;clLime;\n");
+    const DisplayRunResult result = RunDisplay();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(messages_.messages.empty());
+    EXPECT_EQ(result.caption,
+              std::string("zimWandblatt 1.50 ") + HomePage() + " " + out_ + "zimWandblatt.bmp");
+
+    ASSERT_TRUE(fileExists(bmp()));
+    const QImage image = output();
+    EXPECT_EQ(image.size(), QSize(600, 300));
+    EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).free()), kToday));
+    EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).firstEntry()), kLime));
+    EXPECT_TRUE(Near(image.pixel(CellAt(1, 0).free()), kNormal));
+    EXPECT_TRUE(Near(image.pixel(CellAt(1, 0).firstEntry()), kNormal));
+    EXPECT_TRUE(Near(image.pixel(590, 5), kGrey));
+    EXPECT_EQ(registry("Wallpaper"), bmp());
+    EXPECT_EQ(registry("TileWallpaper"), "0");
+    EXPECT_NE(readFile(toolLog_).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
+              std::string::npos);
+    EXPECT_EQ(listedDay("10.01.2024"), "10.01.2024\t\t2\tT:Daten");
+}
+
+struct TerminCase {
+    const char* name;
+    std::vector<std::string> switches;  // {T} = the entries file, {M} = a missing file
+    bool fromEntriesFile;
+};
+
+TEST_F(DisplayRun, TerminSwitchChoosesTheEntriesOnly) {
+    const std::string entries = root() + "termine/andere.ini";
+    const std::string otherOut = root() + "other-out/";
+    fs::create_directories(otherOut);
+    // Besides the entries, the file carries design and output keys that must not count.
+    WriteIni(entries,
+             {{"CountdownDatum", "15.01.2024"},
+              {"CountdownATM", "3"},
+              {"FarbeHeute", ColorText(kBlue)},
+              {"FarbeHG", ColorText(kBlue)},
+              {"Ausgabeverzeichnis", otherOut},
+              {"AusgabeAls", "1"}},
+             "[Termine]\n0000=10.01.2024;Andere;clRed;\n");
+    writeData({{"CountdownDatum", "12.01.2024"}, {"CountdownATM", "3"}},
+              "[Termine]\n0000=10.01.2024;Daten;clLime;\n");
+
+    const std::vector<TerminCase> cases = {
+        {"no switch", {}, false},
+        {"existing file", {"/Termin={T}"}, true},
+        {"missing file", {"/Termin={M}"}, false},
+        {"lower case", {"/termin={T}"}, true},
+        {"blanks around the value", {"/Termin=  {T}  "}, true},
+        {"the later of two wins: existing", {"/Termin={M}", "/TERMIN={T}"}, true},
+        {"the later of two wins: missing", {"/Termin={T}", "/Termin={M}"}, false},
+    };
+    for (const TerminCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> switches = {"/Systemdatum=10.01.2024"};
+        for (std::string s : c.switches) {
+            if (const auto p = s.find("{T}"); p != std::string::npos)
+                s.replace(p, 3, entries);
+            if (const auto p = s.find("{M}"); p != std::string::npos)
+                s.replace(p, 3, root() + "termine/fehlt.ini");
+            switches.push_back(s);
+        }
+        SetSwitches(switches);
+        fs::remove(bmp());
+        messages_.messages.clear();
+
+        EXPECT_EQ(RunDisplay().exitCode, 0);
+        EXPECT_TRUE(messages_.messages.empty());
+        ASSERT_TRUE(fileExists(bmp()));
+        EXPECT_TRUE(FilesIn(otherOut).empty());
+        const QImage image = output();
+        EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).free()), kToday));
+        EXPECT_TRUE(Near(image.pixel(590, 5), kGrey));
+        EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).firstEntry()), c.fromEntriesFile ? kRed : kLime));
+        EXPECT_EQ(listedDay("10.01.2024"),
+                  c.fromEntriesFile ? "10.01.2024\t\t5\tT:Andere" : "10.01.2024\t\t2\tT:Daten");
+    }
+}
+
+struct DateCase {
+    const char* today;
+    const char* firstDay;
+    int weekday;  // column of the highlighted day, 0 = Monday
+    QRgb picture;
+};
+
+TEST_F(DisplayRun, SystemdatumMovesWindowHighlightAndPicture) {
+    const std::string folder = root() + "bilder/";
+    QImage picture(20, 20, QImage::Format_RGB32);
+    for (const auto& [name, colour] : {std::pair{"a.bmp", kRed}, {"b.bmp", kLime}, {"c.bmp", kBlue}}) {
+        picture.fill(colour);
+        fs::create_directories(folder);
+        WriteBmp(picture, folder + name);
+    }
+    writeData({{"GrafikV", folder}});
+    // 10.01.2024 is day 45301 (45301 mod 3 = 1), 12.01.2024 day 45303, 17.01.2024 day 45308.
+    const std::vector<DateCase> cases = {
+        {"10.01.2024", "08.01.2024", 2, kLime},
+        {"12.01.2024", "08.01.2024", 4, kRed},
+        {"17.01.2024", "15.01.2024", 2, kBlue},
+    };
+    for (const DateCase& c : cases) {
+        SCOPED_TRACE(c.today);
+        SetSwitches({std::string("/Systemdatum=") + c.today});
+        EXPECT_EQ(RunDisplay().exitCode, 0);
+        const QImage image = output();
+        EXPECT_TRUE(Near(image.pixel(570, 270), c.picture));
+        for (int weekday = 0; weekday < 7; ++weekday) {
+            EXPECT_TRUE(Near(image.pixel(CellAt(0, weekday).free()), weekday == c.weekday ? kToday : kNormal))
+                << weekday;
+        }
+        const std::vector<std::string> days = listDays();
+        ASSERT_EQ(days.size(), 28u);
+        EXPECT_TRUE(days.front().starts_with(std::string(c.firstDay) + "\t")) << days.front();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures
+
+struct FolderFailure {
+    const char* name;
+    std::optional<std::string> folder;  // std::nullopt: no data file at all
+    std::string message;
+};
+
+TEST_F(DisplayRun, AnUnusableOutputFolderIsReportedOnceAndEndsTheRun) {
+    const std::string blocker = root() + "a-file";
+    writeFile(blocker, "x");
+    const std::vector<FolderFailure> cases = {
+        {"read-only folder", "/proc", "Sie haben keine Schreibrechte für das Verzeichnis\n/proc/"},
+        {"folder below a file", blocker + "/sub",
+         "Das Verzeichnis\n" + blocker + "/sub/\nwurde nicht gefunden."},
+        {"no data file", std::nullopt, "Das Verzeichnis\n\nwurde nicht gefunden."},
+    };
+    for (const FolderFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dataFile_);
+        if (c.folder)
+            writeData({{"Ausgabeverzeichnis", *c.folder}});
+        messages_.messages.clear();
+        EXPECT_EQ(RunDisplay().exitCode, 1);
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_EQ(messages_.messages[0].first, MessageKind::Error);
+        EXPECT_EQ(messages_.messages[0].second, c.message);
+        EXPECT_TRUE(FilesIn(out_).empty());
+        EXPECT_EQ(registry("Wallpaper"), "<none>");
+        EXPECT_FALSE(fileExists(toolLog_));
+    }
+}
+
+TEST_F(DisplayRun, AMalformedCountdownFontEndsTheRunWithTheConversionError) {
+    SetSwitches({"/Systemdatum=10.01.2024"});
+    writeData(
+        {{"CountdownDatum", "12.01.2024"}, {"CountdownATM", "3"}, {"CountdownFont", "Arial;zehn;0;0;"}});
+    EXPECT_EQ(RunDisplay().exitCode, 1);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].first, MessageKind::Error);
+    EXPECT_EQ(messages_.messages[0].second, "'zehn' ist kein gültiger Integerwert");
+    EXPECT_TRUE(FilesIn(out_).empty());
+    EXPECT_EQ(registry("Wallpaper"), "<none>");
+}
+
+TEST_F(DisplayRun, ATruncatedBackgroundPictureLeavesTheOldWallpaper) {
+    SetSwitches({"/Systemdatum=10.01.2024"});
+    writeData({});
+    ASSERT_EQ(RunDisplay().exitCode, 0);
+    const std::string before = readFile(bmp());
+    const std::vector<std::string> filesBefore = FilesIn(out_);
+    const std::string logBefore = readFile(toolLog_);
+
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + 3 * y) % 256));
+    }
+    const std::string jpeg = root() + "bilder/Bild.jpg";
+    fs::create_directories(root() + "bilder");
+    WriteJpeg(noise, jpeg, 90);
+    const std::string whole = readFile(jpeg);
+    writeFile(jpeg, whole.substr(0, whole.size() / 2));
+    writeData({{"GrafikD", jpeg}});
+
+    EXPECT_EQ(RunDisplay().exitCode, 1);
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_EQ(messages_.messages[0].first, MessageKind::Information);
+    EXPECT_EQ(messages_.messages[0].second, "Fehler beim Anzeigen von : " + jpeg + "\nTyp:.JPG");
+    EXPECT_EQ(messages_.messages[1].first, MessageKind::Error);
+    EXPECT_FALSE(messages_.messages[1].second.empty());
+    EXPECT_EQ(readFile(bmp()), before);
+    EXPECT_EQ(FilesIn(out_), filesBefore);
+    EXPECT_EQ(readFile(toolLog_), logBefore);
+}
+
+// ---------------------------------------------------------------------------------------
+// The day listing
+
+TEST_F(DisplayRun, ListDaysWritesDateHolidayCountdownAndEntries) {
+    SetSwitches({"/Systemdatum=20.12.2024"});
+    writeData({{"CountdownDatum", "24.12.2024"}, {"CountdownATM", "3"}},
+              "[Termine]\n0000=23.12.2024;Feier;clRed;\n0001=23.12.2024;Zweiter;clRed;\n"
+              "[Geburtstage]\n0000=18.12.1950;Opa;clFuchsia;\n"
+              "[Zyklisch]\n0000=27.12.2024;7;Müll;clYellow;3;\n"
+              "[Zeitraum]\n0000=30.12.2024;02.01.2025;Ferien;clGreen;3;\n"
+              "[Multi]\n0000=Training;clLime;3;06.01.2025;\n");
+    const std::map<std::string, std::string> special = {
+        {"18.12.2024", "18.12.2024\t\t\tG:74 Opa"},
+        {"20.12.2024", "20.12.2024\t\t4\tY:Müll"},
+        {"21.12.2024", "21.12.2024\t\t3"},
+        {"22.12.2024", "22.12.2024\t\t2"},
+        {"23.12.2024", "23.12.2024\t\t1\tT:Feier\tT:Zweiter"},
+        {"24.12.2024", "24.12.2024\t\t0"},
+        {"25.12.2024", "25.12.2024\tWeihnachten\t"},
+        {"26.12.2024", "26.12.2024\tWeihnachten\t"},
+        {"27.12.2024", "27.12.2024\t\t\tY:Müll"},
+        {"30.12.2024", "30.12.2024\t\t\tZ:Ferien"},
+        {"31.12.2024", "31.12.2024\t\t\tZ:Ferien"},
+        {"01.01.2025", "01.01.2025\tNeujahr\t\tZ:Ferien"},
+        {"02.01.2025", "02.01.2025\t\t\tZ:Ferien"},
+        {"03.01.2025", "03.01.2025\t\t\tY:Müll"},
+        {"06.01.2025", "06.01.2025\t\t\tM:Training"},
+        {"10.01.2025", "10.01.2025\t\t\tY:Müll"},
+    };
+    std::vector<std::string> expected;
+    const TDateTime first = EncodeDate(2024, 12, 16);  // Monday of the week of 20.12.2024
+    for (int i = 0; i < 28; ++i) {
+        const std::string date = DateToText(first + i);
+        const auto it = special.find(date);
+        expected.push_back(it != special.end() ? it->second : date + "\t\t");
+    }
+    EXPECT_EQ(expected.back(), "12.01.2025\t\t");
+    EXPECT_EQ(listDays(), expected);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The program itself
+
+#ifdef ZIM_DISPLAY_EXE
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program without a display, in the temporary home of the test.
+ProgramRun RunProgram(const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ZIM_DISPLAY_EXE), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+TEST_F(DisplayRun, TheProgramRunsWithoutADisplay) {
+    const ProgramRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Aufruf: zimWandblatt_Anzeigen")) << help.out;
+
+    const ProgramRun version = RunProgram({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "zimWandblatt 1.50\n");
+
+    // No data file yet: the folder message goes to standard error.
+    const ProgramRun first = RunProgram({});
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_NE(first.err.find("Das Verzeichnis\n\nwurde nicht gefunden."), std::string::npos) << first.err;
+    EXPECT_FALSE(fileExists(bmp()));
+
+    writeData({}, "[Termine]\n0000=10.01.2024;Daten;clLime;\n");
+    const ProgramRun run = RunProgram({"/Systemdatum=10.01.2024"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(fileExists(bmp()));
+    const QImage image = output();
+    EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).free()), kToday));
+    EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).firstEntry()), kLime));
+    EXPECT_EQ(registry("Wallpaper"), bmp());
+    EXPECT_NE(readFile(toolLog_).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
+              std::string::npos);
+
+    const ProgramRun list = RunProgram({"--liste", "/Systemdatum=10.01.2024"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 28);
+    EXPECT_NE(list.out.find("10.01.2024\t\t\tT:Daten\n"), std::string::npos) << list.out;
+}
+
+#endif
+
+}  // namespace
+}  // namespace zim

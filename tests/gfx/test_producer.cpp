@@ -1,0 +1,804 @@
+// The wallpaper producer: settings from the data file, the three productions, the output
+// file and its installation, and the picture sets (rotation, next picture, per-picture
+// designs, thumbnails). Every test runs in a temporary home with a fake gsettings on PATH.
+
+#include "core/gfx/producer.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/data_folder.h"
+#include "core/gfx/canvas.h"
+#include "core/gfx/pictures.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+#include "support/test_support.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Painting needs a QGuiApplication; one for the whole program, offscreen.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qGuiApp)
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "test_gfx_producer";
+        static char* argv[] = {arg0, nullptr};
+        new QGuiApplication(argc, argv);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+class RecordingPresenter : public MessagePresenter {
+public:
+    bool present(MessageKind kind, const std::string& text) override {
+        messages.push_back({kind, text});
+        return false;
+    }
+    std::vector<std::pair<MessageKind, std::string>> messages;
+};
+
+// Colour text of the data file: "$00BBGGRR".
+std::string ColorText(QRgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$00%02X%02X%02X", qBlue(c), qGreen(c), qRed(c));
+    return text;
+}
+
+::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance = 0) {
+    const int diff =
+        std::max({std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
+                  std::abs(qBlue(actual) - qBlue(expected))});
+    if (diff <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << qRed(actual) << "," << qGreen(actual) << "," << qBlue(actual) << ") expected ("
+           << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected) << ")";
+}
+
+const QRgb kRed = qRgb(220, 0, 0);
+const QRgb kGreen = qRgb(0, 200, 0);
+const QRgb kBlue = qRgb(0, 0, 230);
+const QRgb kGrey = qRgb(64, 64, 64);
+const QRgb kYellow = qRgb(250, 240, 0);
+const QRgb kNormal = qRgb(200, 210, 220);
+
+// A small one-coloured picture; the extension chooses BMP, PNG or JPEG.
+void WritePicture(const std::string& path, QRgb colour, int size = 20) {
+    fs::create_directories(fs::path(path).parent_path());
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    const std::string ext = fs::path(path).extension().string();
+    if (ext == ".bmp" || ext == ".BMP" || ext == ".Bmp") {
+        WriteBmp(image, path);
+    } else if (ext == ".png" || ext == ".PNG") {
+        WritePng(image, path);
+    } else {
+        WriteJpeg(image, path, 95);
+    }
+}
+
+// Reads an output picture: a BMP with Qt's own reader, anything else with libjpeg.
+QImage ReadOutput(const std::string& path) {
+    if (fs::path(path).extension() == ".bmp")
+        return QImage(QString::fromStdString(path));
+    QImage image;
+    LoadJpeg(image, path);
+    return image;
+}
+
+// Height of a text line in the wallpaper's font (Arial, 8 points), as the painter measures.
+int LineHeight() {
+    QImage image = MakeCanvasImage(10, 10);
+    ImageCanvas canvas(image);
+    TFontSpec font;
+    font.name = "Arial";
+    font.size = 8;
+    canvas.setFont(font);
+    return canvas.textHeight("Hg");
+}
+
+const char* const kDesktopVariables[] = {"XDG_CURRENT_DESKTOP",
+                                         "XDG_SESSION_DESKTOP",
+                                         "DESKTOP_SESSION",
+                                         "KDE_FULL_SESSION",
+                                         "SWAYSOCK",
+                                         "HYPRLAND_INSTANCE_SIGNATURE",
+                                         "WAYLAND_DISPLAY",
+                                         "DISPLAY",
+                                         "DBUS_SESSION_BUS_ADDRESS",
+                                         "PATH"};
+
+// Keys of section "Standard"; a value of std::nullopt leaves the key out.
+using Keys = std::map<std::string, std::optional<std::string>>;
+
+class Producer : public test::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        for (const char* name : kDesktopVariables) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+        const std::string bin = root() + "bin";
+        fs::create_directories(bin);
+        setenv("PATH", bin.c_str(), 1);
+        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+        toolLog_ = root() + "tools.log";
+        writeFile(bin + "/gsettings",
+                  "#!/bin/sh\n"
+                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
+                  "printf '\\n'; } >> '" +
+                      toolLog_ + "'\n");
+        fs::permissions(bin + "/gsettings", fs::perms::owner_all);
+
+        OverrideProgramFolder(root() + "program");
+        SetCommandLine(std::vector<std::string>{});
+        SetMessagePresenter(&messages_);
+        dataFile_ = documents() + "zimWandblatt/zimWandblatt.ini";
+        out_ = root() + "out/";
+        fs::create_directories(out_);
+    }
+
+    void TearDown() override {
+        SetMessagePresenter(nullptr);
+        SetCommandLine(std::vector<std::string>{});
+        OverrideProgramFolder("");
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        TempHome::TearDown();
+    }
+
+    // A data file with a small wallpaper and the calendar out of the way, plus `keys`.
+    void writeData(const Keys& keys, const std::string& moreSections = "") {
+        Keys all = {{"Breite", "320"},
+                    {"Hoehe", "240"},
+                    {"Ausgabeverzeichnis", out_},
+                    {"AusgabeAls", "0"},
+                    {"FarbeHG", ColorText(kGrey)},
+                    {"XOffset", "400"},
+                    {"YOffset", "300"},
+                    {"GrafikX", "10"},
+                    {"GrafikY", "10"}};
+        for (const auto& [k, v] : keys)
+            all[k] = v;
+        std::string text = "[Standard]\n";
+        for (const auto& [k, v] : all) {
+            if (v)
+                text += k + "=" + *v + "\n";
+        }
+        writeFile(dataFile_, text + moreSections);
+    }
+
+    std::string bmp() const { return out_ + "zimWandblatt.bmp"; }
+    std::string jpg() const { return out_ + "zimWandblatt.jpg"; }
+
+    std::string registry(const char* value) const {
+        const IniFile ini(UserConfigFolder() + "zimWandblatt/registry.ini");
+        return ini.readString("Control Panel\\Desktop", value, "<none>");
+    }
+
+    std::vector<std::string> toolCalls() const {
+        std::vector<std::string> lines;
+        std::istringstream in(readFile(toolLog_));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    bool gsettingsShowed(const std::string& file) const {
+        const std::string uriStart = "gsettings|set|org.gnome.desktop.background|picture-uri|'file://" +
+                                     fs::path(file).parent_path().string() + "/" +
+                                     fs::path(file).stem().string() + "-";
+        const std::string ext = fs::path(file).extension().string() + "'";
+        for (const std::string& line : toolCalls()) {
+            if (line.starts_with(uriStart) && line.ends_with(ext))
+                return true;
+        }
+        return false;
+    }
+
+    static std::vector<std::string> FilesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A day-fill callback that counts the painted days.
+    TDayFill countingFill() {
+        return [this](TKalenderTagRecord&) { ++filledDays_; };
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    RecordingPresenter messages_;
+    std::string toolLog_, dataFile_, out_;
+    int filledDays_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Output file, output folder and installation
+
+struct OutputCase {
+    const char* name;
+    std::optional<std::string> ausgabeAls;
+    bool trailingSlash;
+    bool jpeg;
+};
+
+TEST_F(Producer, OutputKindChoosesTheFileAndEveryProductionInstallsIt) {
+    const std::vector<OutputCase> cases = {
+        {"AusgabeAls=1", "1", true, true},      {"AusgabeAls=0", "0", true, false},
+        {"AusgabeAls=2", "2", false, false},    {"AusgabeAls missing", std::nullopt, false, false},
+        {"AusgabeAls=257", "257", false, true},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        fs::remove(toolLog_);
+        const std::string folder = c.trailingSlash ? out_ : out_.substr(0, out_.size() - 1);
+        writeData({{"AusgabeAls", c.ausgabeAls}, {"Ausgabeverzeichnis", folder}});
+
+        TzimWandblattIni producer(dataFile_);
+        EXPECT_EQ(producer.OutputFolder, out_);
+        EXPECT_EQ(producer.OutputFile, out_ + "zimWandblatt.bmp");
+        filledDays_ = 0;
+        ASSERT_TRUE(producer.Produce(countingFill()));
+
+        const std::string written = c.jpeg ? jpg() : bmp();
+        EXPECT_TRUE(fileExists(written));
+        EXPECT_FALSE(fileExists(c.jpeg ? bmp() : jpg()));
+        const std::string bytes = readFile(written);
+        EXPECT_TRUE(c.jpeg ? bytes.starts_with("\xFF\xD8\xFF") : bytes.starts_with("BM"));
+        if (c.jpeg) {
+            EXPECT_NE(bytes.find("\xFF\xC0"), std::string::npos);  // baseline, not progressive
+            EXPECT_EQ(bytes.find("\xFF\xC2"), std::string::npos);
+        }
+        const QImage image = ReadOutput(written);
+        EXPECT_EQ(image.size(), QSize(320, 240));
+        EXPECT_TRUE(Near(image.pixel(300, 200), kGrey, c.jpeg ? 6 : 0));
+        EXPECT_EQ(registry("Wallpaper"), written);
+        EXPECT_EQ(registry("TileWallpaper"), "0");
+        EXPECT_TRUE(gsettingsShowed(written)) << readFile(toolLog_);
+        // The painter had the callback for the 28 days and lost it with the canvas afterwards.
+        EXPECT_EQ(filledDays_, 28);
+        EXPECT_FALSE(producer.DayFill);
+        EXPECT_EQ(producer.Canvas_, nullptr);
+        EXPECT_TRUE(messages_.messages.empty());
+    }
+}
+
+TEST_F(Producer, TheOtherProductionsInstallWithoutTileToo) {
+    WritePicture(pictures() + "a.bmp", kRed);
+    WritePicture(pictures() + "b.bmp", kGreen);
+    writeData({{"AusgabeAls", "1"}, {"GrafikV", pictures()}});
+    TzimWandblattIni producer(dataFile_);
+    producer.ProduceForDate(nullptr, 45292);
+    EXPECT_EQ(registry("Wallpaper"), jpg());
+    EXPECT_EQ(registry("TileWallpaper"), "0");
+    fs::remove(jpg());
+    fs::remove(UserConfigFolder() + "zimWandblatt/registry.ini");
+    producer.ProduceNextPicture(nullptr, 45292);
+    EXPECT_TRUE(fileExists(jpg()));
+    EXPECT_EQ(registry("Wallpaper"), jpg());
+    EXPECT_EQ(registry("TileWallpaper"), "0");
+}
+
+struct FolderCase {
+    const char* name;
+    std::function<void()> prepare;
+    std::string expectedMessage;
+};
+
+TEST_F(Producer, AnUnusableOutputFolderIsReportedAndNothingIsWritten) {
+    const std::string blocker = root() + "a-file";
+    writeFile(blocker, "x");
+    const std::vector<FolderCase> cases = {
+        {"empty Ausgabeverzeichnis",
+         [this] {
+             writeData({{"Ausgabeverzeichnis", ""}});
+         },
+         "Das Verzeichnis\n\nwurde nicht gefunden."},
+        {"no data file", [] {}, "Das Verzeichnis\n\nwurde nicht gefunden."},
+        {"folder below a regular file",
+         [&] {
+             writeData({{"Ausgabeverzeichnis", blocker + "/sub"}});
+         },
+         "Das Verzeichnis\n" + blocker + "/sub/\nwurde nicht gefunden."},
+        {"read-only folder",
+         [this] {
+             writeData({{"Ausgabeverzeichnis", "/proc"}});
+         },
+         "Sie haben keine Schreibrechte für das Verzeichnis\n/proc/"},
+        {"default folder not yet made",
+         [this] {
+             writeData({{"Ausgabeverzeichnis", std::nullopt}});
+         },
+         "Das Verzeichnis\n" + documents() + ".zimWandblatt/\nwurde nicht gefunden."},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dataFile_);
+        fs::remove(toolLog_);
+        messages_.messages.clear();
+        c.prepare();
+        TzimWandblattIni producer(dataFile_);
+        filledDays_ = 0;
+        EXPECT_FALSE(producer.Produce(countingFill()));
+        ASSERT_EQ(messages_.messages.size(), 1u);
+        EXPECT_EQ(messages_.messages[0].first, MessageKind::Error);
+        EXPECT_EQ(messages_.messages[0].second, c.expectedMessage);
+        EXPECT_EQ(filledDays_, 0);
+        EXPECT_FALSE(producer.DayFill);
+        EXPECT_TRUE(FilesIn(out_).empty());
+        EXPECT_FALSE(fileExists("zimWandblatt.bmp"));
+        EXPECT_FALSE(fileExists("zimWandblatt.jpg"));
+        EXPECT_EQ(registry("Wallpaper"), "<none>");
+        EXPECT_TRUE(toolCalls().empty());
+    }
+}
+
+TEST_F(Producer, TheDefaultOutputFolderIsUsedOnceItExists) {
+    writeData({{"Ausgabeverzeichnis", std::nullopt}});
+    const std::string folder = documents() + ".zimWandblatt/";
+    fs::create_directories(folder);
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_TRUE(fileExists(folder + "zimWandblatt.bmp"));
+    EXPECT_EQ(registry("Wallpaper"), folder + "zimWandblatt.bmp");
+}
+
+TEST_F(Producer, ProductionsForADateRaiseTheWriteFailureAfterCleaningUp) {
+    const std::string blocker = root() + "a-file";
+    writeFile(blocker, "x");
+    writeData({{"Ausgabeverzeichnis", blocker + "/sub"}});
+    TzimWandblattIni producer(dataFile_);
+    EXPECT_THROW(producer.ProduceForDate(countingFill(), 45292), std::exception);
+    EXPECT_FALSE(producer.DayFill);
+    EXPECT_EQ(producer.Canvas_, nullptr);
+    EXPECT_EQ(registry("Wallpaper"), "<none>");
+    EXPECT_TRUE(toolCalls().empty());
+}
+
+TEST_F(Producer, WithoutAnyOutputFolderNothingLandsInTheWorkingFolder) {
+    // No data file: the navigator's productions have no folder to write to.
+    struct WorkingFolder {
+        fs::path previous = fs::current_path();
+        explicit WorkingFolder(const fs::path& folder) { fs::current_path(folder); }
+        ~WorkingFolder() { fs::current_path(previous); }
+    };
+    fs::create_directories(root() + "cwd");
+    {
+        const WorkingFolder cwd(root() + "cwd");
+        TzimWandblattIni producer(dataFile_);
+        EXPECT_EQ(producer.OutputFolder, "");
+        producer.MitTagesHintergrundbild = true;
+        producer.PictureList = {pictures() + "a.bmp"};
+        WritePicture(pictures() + "a.bmp", kRed);
+        EXPECT_EQ(producer.DayPictureFile(45292), "");
+        EXPECT_THROW(producer.ProduceForDate(nullptr, 45292), std::exception);
+    }
+    EXPECT_TRUE(FilesIn(root() + "cwd").empty());
+    EXPECT_EQ(registry("Wallpaper"), "<none>");
+}
+
+TEST_F(Producer, SetOutputFolderAddsTheSeparatorOnlyWhenNeeded) {
+    TzimWandblattIni producer(dataFile_);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""}, {"/a/b", "/a/b/"}, {"/a/b/", "/a/b/"}, {"rel", "rel/"}};
+    for (const auto& [given, folder] : cases) {
+        producer.SetOutputFolder(given);
+        EXPECT_EQ(producer.OutputFolder, folder) << given;
+        EXPECT_EQ(producer.OutputFile, folder + "zimWandblatt.bmp") << given;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+TEST_F(Producer, FederalStateCodesAreLookedUpExactly) {
+    const std::vector<std::pair<std::optional<std::string>, TBundesLand>> cases = {
+        {"XX", TBundesLand::BW}, {std::nullopt, TBundesLand::SN}, {"BY", TBundesLand::BY},
+        {"by", TBundesLand::BW}, {"TH", TBundesLand::TH},         {"", TBundesLand::BW},
+    };
+    for (const auto& [code, state] : cases) {
+        writeData({{"Bundesland", code}});
+        const TzimWandblattIni producer(dataFile_);
+        EXPECT_EQ(producer.Bundesland, state) << code.value_or("<missing>");
+    }
+    // A later unknown code keeps what the producer had.
+    writeData({{"Bundesland", "HE"}});
+    TzimWandblattIni producer(dataFile_);
+    writeData({{"Bundesland", "XX"}});
+    producer.ReadSettings();
+    EXPECT_EQ(producer.Bundesland, TBundesLand::HE);
+}
+
+TEST_F(Producer, WithoutADataFileTheSettingsStayAtTheirDefaults) {
+    const TzimWandblattIni producer(dataFile_);
+    EXPECT_EQ(producer.DataFile, dataFile_);
+    EXPECT_EQ(producer.OutputKind, 1);
+    EXPECT_EQ(producer.OutputFolder, "");
+    EXPECT_TRUE(producer.PictureList.empty());
+    EXPECT_EQ(producer.NextPicturePosition, 0);
+    EXPECT_EQ(producer.Bundesland, TBundesLand::BW);
+    EXPECT_EQ(producer.Modus, 1);
+}
+
+TEST_F(Producer, ASinglePictureWinsOverTheFolderWhenItExists) {
+    WritePicture(pictures() + "a.bmp", kRed);
+    WritePicture(pictures() + "b.bmp", kGreen);
+    const std::string single = root() + "single/one.bmp";
+    WritePicture(single, kBlue);
+
+    writeData({{"GrafikD", single}, {"GrafikV", pictures()}});
+    TzimWandblattIni producer(dataFile_);
+    EXPECT_EQ(producer.PictureList, std::vector<std::string>{single});
+
+    writeData({{"GrafikD", root() + "single/gone.bmp"}, {"GrafikV", pictures()}});
+    producer.ReadSettings();
+    EXPECT_EQ(producer.PictureList, (std::vector<std::string>{pictures() + "a.bmp", pictures() + "b.bmp"}));
+
+    // Neither names anything (the editor's prompts): the list stays as it was.
+    writeData(
+        {{"GrafikD", "(Bitte Hintergrundbild wählen...)"}, {"GrafikV", "(Bitte Verzeichnis wählen...)"}});
+    producer.ReadSettings();
+    EXPECT_EQ(producer.PictureList, (std::vector<std::string>{pictures() + "a.bmp", pictures() + "b.bmp"}));
+    const TzimWandblattIni fresh(dataFile_);
+    EXPECT_TRUE(fresh.PictureList.empty());
+}
+
+TEST_F(Producer, ReadNoteTakesTheValuesOfSectionNotizInFileOrder) {
+    writeData({}, "[Notiz]\nz=erste Zeile\na=zweite Zeile\n0003=\n");
+    const TzimWandblattIni producer(dataFile_);
+    EXPECT_EQ(producer.NoteLines, (std::vector<std::string>{"erste Zeile", "zweite Zeile", ""}));
+
+    const IniFile ini(dataFile_);
+    std::vector<std::string> lines = {"old"};
+    TzimWandblattIni::ReadNote(nullptr, &lines);
+    EXPECT_EQ(lines, std::vector<std::string>{"old"});
+    TzimWandblattIni::ReadNote(&ini, nullptr);
+    TzimWandblattIni::ReadNote(&ini, &lines);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Background pictures
+
+TEST_F(Producer, WithoutPicturesTheCalendarIsPaintedOnTheBackgroundColour) {
+    writeData({{"GrafikV", root() + "no-such-folder"}});
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    QImage image = ReadOutput(bmp());
+    EXPECT_TRUE(Near(image.pixel(15, 15), kGrey));
+    EXPECT_TRUE(Near(image.pixel(300, 5), kGrey));
+
+    // Every production reads the data file again.
+    writeData({{"FarbeHG", ColorText(kYellow)}});
+    ASSERT_TRUE(producer.Produce(nullptr));
+    image = ReadOutput(bmp());
+    EXPECT_TRUE(Near(image.pixel(15, 15), kYellow));
+
+    // With no picture the next-picture step does nothing at all.
+    fs::remove(bmp());
+    fs::remove(UserConfigFolder() + "zimWandblatt/registry.ini");
+    fs::remove(toolLog_);
+    filledDays_ = 0;
+    producer.ProduceNextPicture(countingFill(), 45292);
+    EXPECT_FALSE(fileExists(bmp()));
+    EXPECT_EQ(filledDays_, 0);
+    EXPECT_EQ(producer.NextPicturePosition, 0);
+    EXPECT_EQ(registry("Wallpaper"), "<none>");
+    EXPECT_TRUE(toolCalls().empty());
+}
+
+TEST_F(Producer, NextPictureStepsThroughTheListWithEachPicturesDesign) {
+    const std::string folder = root() + "set";
+    WritePicture(folder + "/a.bmp", kRed);
+    WritePicture(folder + "/b.jpg", kGreen);
+    WritePicture(folder + "/c.png", kBlue);
+    // b has a design of its own; the others show the data file's.
+    writeFile(documents() + "zimWandblatt/b.ini", "[Standard]\nFarbeHG=" + ColorText(kYellow) + "\n");
+    writeData({{"GrafikV", folder}});
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_EQ(producer.PictureList.size(), 3u);
+
+    struct Shown {
+        int position;
+        QRgb picture;
+        QRgb background;
+    };
+    const std::vector<Shown> expected = {
+        {1, kGreen, kYellow}, {2, kBlue, kGrey}, {0, kRed, kGrey}, {1, kGreen, kYellow}};
+    for (const Shown& e : expected) {
+        SCOPED_TRACE(e.position);
+        producer.ProduceNextPicture(nullptr, 45292);
+        EXPECT_EQ(producer.NextPicturePosition, e.position);
+        EXPECT_EQ(producer.BackgroundPicture, producer.PictureList[static_cast<size_t>(e.position)]);
+        const QImage image = ReadOutput(bmp());
+        EXPECT_TRUE(Near(image.pixel(20, 20), e.picture, 8));
+        EXPECT_TRUE(Near(image.pixel(300, 200), e.background));
+    }
+
+    // The date rotation is not affected: 45294 mod 3 = 0.
+    producer.ProduceForDate(nullptr, 45294);
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(20, 20), kRed, 8));
+    EXPECT_EQ(producer.NextPicturePosition, 1);
+    producer.ProduceForDate(nullptr, 45293);
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(20, 20), kBlue, 8));
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(300, 200), kGrey));
+    producer.ProduceNextPicture(nullptr, 45292);
+    EXPECT_EQ(producer.NextPicturePosition, 2);
+}
+
+TEST_F(Producer, ProduceShowsThePictureOfTodayWithItsDesign) {
+    const std::string folder = root() + "set/";
+    WritePicture(folder + "a.bmp", kRed);
+    WritePicture(folder + "b.bmp", kGreen);
+    WritePicture(folder + "c.bmp", kBlue);
+    writeFile(documents() + "zimWandblatt/b.ini", "[Standard]\nFarbeHG=" + ColorText(kYellow) + "\n");
+    writeData({{"GrafikV", folder}});
+    const std::vector<std::tuple<std::string, QRgb, QRgb>> days = {
+        {"01.01.2024", kGreen, kYellow}, {"02.01.2024", kBlue, kGrey}, {"03.01.2024", kRed, kGrey}};
+    for (const auto& [today, picture, background] : days) {
+        SCOPED_TRACE(today);
+        SetCommandLine(std::vector<std::string>{"/Systemdatum=" + today});
+        TzimWandblattIni producer(dataFile_);
+        ASSERT_TRUE(producer.Produce(nullptr));
+        const QImage image = ReadOutput(bmp());
+        EXPECT_TRUE(Near(image.pixel(20, 20), picture));
+        EXPECT_TRUE(Near(image.pixel(300, 200), background));
+    }
+}
+
+TEST_F(Producer, AnUnreadablePictureLeavesThePreviousWallpaperAsItWas) {
+    writeData({});
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    const std::string before = readFile(bmp());
+    const std::vector<std::string> filesBefore = FilesIn(out_);
+    const std::string wallpaperBefore = registry("Wallpaper");
+    const size_t callsBefore = toolCalls().size();
+
+    const std::string gif = root() + "bilder/Bild.gif";
+    writeFile(gif, "GIF89a");
+    writeData({{"GrafikD", gif}});
+    filledDays_ = 0;
+    EXPECT_THROW(producer.Produce(countingFill()), std::exception);
+
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].first, MessageKind::Information);
+    EXPECT_EQ(messages_.messages[0].second, "Fehler beim Anzeigen von : " + gif + "\nTyp:.GIF");
+    EXPECT_EQ(readFile(bmp()), before);
+    EXPECT_EQ(FilesIn(out_), filesBefore);
+    EXPECT_EQ(registry("Wallpaper"), wallpaperBefore);
+    EXPECT_EQ(toolCalls().size(), callsBefore);
+    EXPECT_FALSE(producer.DayFill);
+    EXPECT_EQ(producer.Canvas_, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Picture sets
+
+TEST_F(Producer, TheFolderListIsSortedByNameWithoutRegardToCase) {
+    const std::string folder = root() + "set";
+    for (const char* name : {"b.png", "A.bmp", "c.JPG", "D2.jpg", "d1.Bmp"})
+        writeFile(folder + "/" + name, "x");
+    // Not pictures of the list: other extensions, hidden files, folders.
+    writeFile(folder + "/e.gif", "x");
+    writeFile(folder + "/.hidden.jpg", "x");
+    fs::create_directories(folder + "/sub.jpg");
+    writeData({{"GrafikV", folder}});
+    const TzimWandblattIni producer(dataFile_);
+    const std::string f = folder + "/";
+    EXPECT_EQ(producer.PictureList,
+              (std::vector<std::string>{f + "A.bmp", f + "b.png", f + "c.JPG", f + "d1.Bmp", f + "D2.jpg"}));
+    std::vector<std::string> listed = {"old"};
+    producer.ListPictures(&listed);
+    EXPECT_EQ(listed, producer.PictureList);
+    producer.ListPictures(nullptr);
+}
+
+TEST_F(Producer, EachDateHasItsPictureInTurn) {
+    TzimWandblattIni producer(dataFile_);
+    EXPECT_EQ(producer.PictureIndexForDate(45292), -1);
+    producer.PictureList = {"a.bmp", "b.bmp", "c.bmp"};
+    const std::vector<std::pair<TDateTime, int>> cases = {
+        {45292, 1}, {45293, 2}, {45294, 0}, {45292.99, 1}, {1, 1}, {-1, 2}, {-3, 0},
+    };
+    for (const auto& [date, index] : cases)
+        EXPECT_EQ(producer.PictureIndexForDate(date), index) << date;
+    producer.SetDate(45293);
+    EXPECT_EQ(producer.PictureIndexForDate(0), 2);
+    producer.PictureList = {"only.bmp"};
+    EXPECT_EQ(producer.PictureIndexForDate(45293), 0);
+}
+
+TEST_F(Producer, NextShowingDateIsTheFirstDayFromTodayWithThatPicture) {
+    SetCommandLine(std::vector<std::string>{"/Systemdatum=01.01.2024"});
+    TzimWandblattIni producer(dataFile_);
+    producer.PictureList = {"a.bmp", "b.bmp", "c.bmp"};
+    const int today = producer.PictureIndexForDate(45292);
+    const int tomorrow = producer.PictureIndexForDate(45293);
+    EXPECT_EQ(producer.NextShowingDate(today), 45292);
+    EXPECT_EQ(producer.NextShowingDate(tomorrow), 45293);
+    EXPECT_EQ(producer.NextShowingDate(producer.PictureIndexForDate(45294)), 45294);
+}
+
+TEST_F(Producer, DesignFileAndThumbnailFollowTheFileNameWithoutExtension) {
+    const std::string folder = root() + "set/";
+    WritePicture(folder + "Sommer.jpg", kRed);
+    WritePicture(folder + "Sommer.png", kGreen);
+    writeData({{"GrafikV", folder}});
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_EQ(producer.PictureList.size(), 2u);
+    const std::string design = documents() + "zimWandblatt/Sommer.ini";
+    EXPECT_EQ(producer.DesignFileOfPicture(producer.PictureList[0]), design);
+    EXPECT_EQ(producer.DesignFileOfPicture(producer.PictureList[1]), design);
+    const std::string thumbnail = out_ + "Thumbnails/Sommer.bmp";
+    EXPECT_EQ(producer.DayPictureFile(45292), thumbnail);
+    EXPECT_EQ(producer.DayPictureFile(45293), thumbnail);
+    EXPECT_EQ(FilesIn(out_ + "Thumbnails"), std::vector<std::string>{"Sommer.bmp"});
+
+    // A picture named like the data file has the data file as its design file.
+    EXPECT_EQ(producer.DesignFileOfPicture(root() + "anywhere/zimWandblatt.jpg"), dataFile_);
+}
+
+TEST_F(Producer, APictureDesignWithOnlyTheBackgroundColourSwitchesTheExtrasOff) {
+    const std::string folder = root() + "set/";
+    WritePicture(folder + "p.bmp", kRed);
+    writeFile(documents() + "zimWandblatt/p.ini", "[Standard]\nFarbeHG=" + ColorText(kBlue) + "\n");
+    writeData({{"GrafikV", folder},
+               {"MitTerminDesign", "1"},
+               {"FarbeTerminTVG", ColorText(kGreen)},
+               {"MitTagesHintergrundbild", "1"},
+               {"FarbeSA", ColorText(kYellow)},
+               {"TagBreite", "70"}});
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_EQ(producer.FarbeHG, static_cast<TColor>(qBlue(kBlue)) << 16);
+    EXPECT_FALSE(producer.MitTerminDesign);
+    EXPECT_FALSE(producer.MitTagesHintergrundbild);
+    EXPECT_EQ(producer.FarbeSA, static_cast<TColor>(qRed(kYellow) | qGreen(kYellow) << 8));
+    EXPECT_EQ(producer.FarbeTerminTVG, static_cast<TColor>(qGreen(kGreen) << 8));
+    EXPECT_EQ(producer.TagBreite, 70);
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(300, 200), kBlue));
+    EXPECT_FALSE(fileExists(out_ + "Thumbnails"));
+
+    // Without the design file the data file's switches apply.
+    fs::remove(documents() + "zimWandblatt/p.ini");
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_TRUE(producer.MitTerminDesign);
+    EXPECT_TRUE(producer.MitTagesHintergrundbild);
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(300, 200), kGrey));
+}
+
+class DayPictures : public Producer {
+protected:
+    // A calendar grid inside the wallpaper; the cell of week k and weekday l (0 = Monday).
+    Keys gridKeys() const {
+        return {{"XOffset", "40"},
+                {"YOffset", "60"},
+                {"TagBreite", "40"},
+                {"TagHoehe", "30"},
+                {"TagRand", "2"},
+                {"FarbeNormal", ColorText(kNormal)},
+                {"FarbeSA", ColorText(kNormal)},
+                {"FarbeSO", ColorText(kNormal)},
+                {"FarbeFT", ColorText(kNormal)},
+                {"FarbeHeute", ColorText(kNormal)},
+                {"Breite", "400"},
+                {"Hoehe", "260"}};
+    }
+    // A point near the lower right corner of a cell, where no text is drawn.
+    static QPoint CellPoint(int k, int l) {
+        const int top = 60 + LineHeight() + 4 + k * 32;
+        return {40 + l * 42 + 40 - 4, top + 30 - 4};
+    }
+};
+
+TEST_F(DayPictures, ThumbnailsAreMadeOnceAndDrawnIntoTheCells) {
+    const std::string folder = root() + "set/";
+    WritePicture(folder + "p.bmp", kRed, 300);
+    SetCommandLine(std::vector<std::string>{"/Systemdatum=01.02.2024"});  // no holiday in the window
+    Keys keys = gridKeys();
+    keys["GrafikV"] = folder;
+    keys["GrafikX"] = "350";
+    keys["MitTagesHintergrundbild"] = "1";
+    writeData(keys);
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_TRUE(producer.Produce(nullptr));
+
+    const std::string thumbnail = out_ + "Thumbnails/p.bmp";
+    ASSERT_TRUE(fileExists(thumbnail));
+    EXPECT_EQ(QImage(QString::fromStdString(thumbnail)).size(), QSize(100, 100));
+    QImage image = ReadOutput(bmp());
+    for (int k = 0; k < 4; ++k) {
+        for (int l = 0; l < 7; ++l) {
+            const QPoint p = CellPoint(k, l);
+            EXPECT_TRUE(Near(image.pixel(p), kRed)) << k << "," << l;
+        }
+    }
+
+    // A thumbnail is never refreshed from its picture while it exists ...
+    WritePicture(folder + "p.bmp", kGreen, 300);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(CellPoint(1, 1)), kRed));
+    // ... but made again once it is gone.
+    fs::remove(thumbnail);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    ASSERT_TRUE(fileExists(thumbnail));
+    EXPECT_EQ(QImage(QString::fromStdString(thumbnail)).size(), QSize(100, 100));
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(CellPoint(1, 1)), kGreen));
+}
+
+TEST_F(DayPictures, WithoutPicturesTheDaysShowNoneAndPaintingGoesOn) {
+    SetCommandLine(std::vector<std::string>{"/Systemdatum=01.02.2024"});
+    Keys keys = gridKeys();
+    keys["MitTagesHintergrundbild"] = "1";
+    writeData(keys);
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_TRUE(producer.MitTagesHintergrundbild);
+    EXPECT_FALSE(fileExists(out_ + "Thumbnails"));
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(CellPoint(2, 3)), kNormal));
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(DayPictures, AThousandPicturesStillWork) {
+    const std::string folder = root() + "many/";
+    fs::create_directories(folder);
+    WritePicture(root() + "tiny.bmp", kRed, 2);
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%04d.bmp", 999 - i);
+        fs::copy_file(root() + "tiny.bmp", folder + name);
+    }
+    SetCommandLine(std::vector<std::string>{"/Systemdatum=01.01.2024"});
+    Keys keys = gridKeys();
+    keys["GrafikV"] = folder;
+    keys["MitTagesHintergrundbild"] = "1";
+    writeData(keys);
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_EQ(producer.PictureList.size(), 1000u);
+    EXPECT_TRUE(std::is_sorted(producer.PictureList.begin(), producer.PictureList.end()));
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_EQ(producer.BackgroundPicture, folder + "p0292.bmp");  // 45292 mod 1000
+    EXPECT_EQ(FilesIn(out_ + "Thumbnails").size(), 28u);
+    EXPECT_TRUE(fileExists(bmp()));
+}
+
+}  // namespace
+}  // namespace zim
