@@ -68,6 +68,8 @@ TzimColorButton::TzimColorButton(QWidget* parent) : TzimColorButton(QString(), p
 TzimColorButton::TzimColorButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     userColors_.fill(clBlack);
     resize(80, 25);
+    // Not a default button of its dialog: Enter elsewhere must not open the picker.
+    setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &TzimColorButton::PickColor);
 }
 

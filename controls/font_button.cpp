@@ -55,6 +55,8 @@ TzimFontButton::TzimFontButton(QWidget* parent) : TzimFontButton(QString(), pare
 TzimFontButton::TzimFontButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     spec_ = FontSpecOf(font(), clBlack);
     resize(80, 25);
+    // Not a default button of its dialog: Enter elsewhere must not open the picker.
+    setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &TzimFontButton::PickFont);
 }
 
