@@ -1,0 +1,53 @@
+#include "editor/editor_facades.h"
+
+#include <QFileDialog>
+
+#include "editor/entry_dialogs.h"
+#include "editor/multi_dialog.h"
+#include "navigator/navigator_window.h"
+
+namespace zim {
+
+QString PictureFileFilter() {
+    return QStringLiteral(
+        "Alle Bilder (*.bmp *.jpg *.jpeg *.png *.BMP *.JPG *.JPEG *.PNG);;"
+        "Bitmaps (*.bmp *.BMP);;JPEG-Bilder (*.jpg *.jpeg *.JPG *.JPEG);;PNG-Bilder (*.png *.PNG);;"
+        "Alle Dateien (*)");
+}
+
+QString PictureDialogFacade::GetOpenPicture(QWidget* parent, const QString& proposed) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Hintergrundbild laden"), proposed,
+                                        PictureFileFilter());
+}
+
+QString ScriptedPictureDialog::GetOpenPicture(QWidget*, const QString& proposed) {
+    ++calls;
+    lastProposed = proposed;
+    return answer_.value_or(QString());
+}
+
+namespace {
+
+class StandardEntryDialogs : public TEntryDialogs {
+public:
+    bool NewTermin(TTerminRecord& r) override { return am_Termin()->NewEntry(r); }
+    bool EditTermin(TTerminRecord& r) override { return am_Termin()->EditEntry(r); }
+    bool NewVonBis(TVonBisRecord& r) override { return am_VonBis()->NewEntry(r); }
+    bool EditVonBis(TVonBisRecord& r) override { return am_VonBis()->EditEntry(r); }
+    bool NewZyklisch(TZyklischRecord& r) override { return am_Zyklisch()->NewEntry(r); }
+    bool EditZyklisch(TZyklischRecord& r) override { return am_Zyklisch()->EditEntry(r); }
+    bool NewMulti(TMultiRecord& r, TBundesLand state) override { return am_Multi()->NewEntry(r, state); }
+    bool EditMulti(TMultiRecord& r, TBundesLand state) override { return am_Multi()->EditEntry(r, state); }
+};
+
+}  // namespace
+
+std::unique_ptr<TEntryDialogs> MakeStandardEntryDialogs() {
+    return std::make_unique<StandardEntryDialogs>();
+}
+
+void ShowNavigatorModal() {
+    NavigatorWindow()->exec();
+}
+
+}  // namespace zim

@@ -1,0 +1,604 @@
+#include "editor/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/application.h"
+#include "core/data_folder.h"
+#include "editor/hourglass.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+
+namespace zim {
+
+namespace {
+
+constexpr int kMainButtonWidth = 84;
+constexpr int kListButtonWidth = 57;
+constexpr int kStatusPanelWidth = 50;
+
+QAction* NewAction(QObject* owner, const char* name, const QString& caption, const QString& hint) {
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    // The tool bars show the icon text, which Qt would strip of "..." and "&".
+    action->setIconText(caption);
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    return action;
+}
+
+}  // namespace
+
+Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
+    Tak_MainForm::FormCreate();
+    setObjectName(QStringLiteral("am_Main"));
+    // Dates are always written "dd.mm.yyyy" by the core, whatever the locale: nothing to set.
+    qApp->setProperty("HelpFile", QCoreApplication::applicationFilePath() + QStringLiteral(".hlp"));
+    setWindowTitle(QString::fromLatin1(kEditorCaption) + QString::fromStdString(ContactHomePage()));
+
+    createActions();
+    createToolBar();
+    pc = new QTabWidget(this);
+    pc->setObjectName(QStringLiteral("pc"));
+    setCentralWidget(pc);
+    createListTabs();
+    createOptionTabs();
+    createStatusBar();
+
+    ini_ = std::make_unique<IniFile>(DataFilePath());
+    pc->setCurrentIndex(0);
+    la_Ini->setText(QString::fromStdString(ini_->fileName()));
+    la_Ini->setToolTip(la_Ini->text());
+    la_Ini->setStatusTip(la_Ini->text());
+    ed_bmp->setToolTip(la_bmp->text());
+    ed_bmp->LineEdit()->setStatusTip(la_bmp->text());
+    fillFederalStates();
+    connectChanges();
+
+    LoadData();
+
+    SetCreating(false);
+    ShowEntryCount();
+    UpdateEntryActions();
+
+    THourglass::SetOnRelease([this] { setHint(QString()); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, &Tam_Main::sessionCommitData);
+        connect(app, &QCoreApplication::aboutToQuit, this, &Tam_Main::aboutToQuit);
+    }
+
+    resize(627, 430);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+Tam_Main::~Tam_Main() {
+    THourglass::SetOnRelease(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void Tam_Main::createActions() {
+    ax_Ende = NewAction(this, "ax_Ende", QStringLiteral("&Beenden"), QString());
+    ax_Ende->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    ax_Vorschau = NewAction(this, "ax_Vorschau", QStringLiteral("Vorschau"), QString());
+    ax_Vorschau->setShortcut(QKeySequence(Qt::Key_F9));
+    ax_Navigator = NewAction(this, "ax_Navigator", QStringLiteral("Navigator"), QString());
+    ax_Druck = NewAction(this, "ax_Druck", QStringLiteral("Druck"), QStringLiteral("Drucken des Kalenders"));
+    ax_DesignVorschau = NewAction(this, "ax_DesignVorschau", QStringLiteral("Designvorschau"), QString());
+    for (QAction* a : {ax_Ende, ax_Vorschau})
+        a->setShortcutContext(Qt::WindowShortcut);
+
+    ax_TNeu = NewAction(this, "ax_TNeu", QStringLiteral("Neu..."), QStringLiteral("Neuen Termin anlegen"));
+    ax_TEdit = NewAction(this, "ax_TEdit", QStringLiteral("Edit..."), QStringLiteral("Termin bearbeiten"));
+    ax_TDel = NewAction(this, "ax_TDel", QStringLiteral("Löschen..."),
+                        QStringLiteral("selektierte Termine löschen"));
+    ax_GNeu = NewAction(this, "ax_GNeu", QStringLiteral("Neu..."),
+                        QStringLiteral("Neuen jährlichen Termin anlegen"));
+    ax_GEdit = NewAction(this, "ax_GEdit", QStringLiteral("Edit..."),
+                         QStringLiteral("Jährlichen Termin bearbeiten"));
+    ax_GDel = NewAction(this, "ax_GDel", QStringLiteral("Löschen..."),
+                        QStringLiteral("selektierte jährliche Termine löschen"));
+    ax_ZNeu = NewAction(this, "ax_ZNeu", QStringLiteral("Neu..."), QStringLiteral("Neuen Zeitraum anlegen"));
+    ax_ZEdit = NewAction(this, "ax_ZEdit", QStringLiteral("Edit..."), QStringLiteral("Zeitraum bearbeiten"));
+    ax_ZDel = NewAction(this, "ax_ZDel", QStringLiteral("Löschen..."),
+                        QStringLiteral("selektierte Zeiträume löschen"));
+    ax_YNeu = NewAction(this, "ax_YNeu", QStringLiteral("Neu..."),
+                        QStringLiteral("Neuen zyklischen Termin anlegen"));
+    ax_YEdit = NewAction(this, "ax_YEdit", QStringLiteral("Edit..."),
+                         QStringLiteral("zyklischen Termin bearbeiten"));
+    ax_YDel = NewAction(this, "ax_YDel", QStringLiteral("Löschen..."),
+                        QStringLiteral("selektierte zyklische Termine löschen"));
+    ax_MNeu =
+        NewAction(this, "ax_MNeu", QStringLiteral("Neu ..."), QStringLiteral("Neuen Multitermin anlegen"));
+    ax_MEdit =
+        NewAction(this, "ax_MEdit", QStringLiteral("Edit..."), QStringLiteral("Multitermin bearbeiten"));
+    ax_MDel = NewAction(this, "ax_MDel", QStringLiteral("Löschen..."),
+                        QStringLiteral("selektierte Multitermine löschen"));
+    ax_ImportTermine = NewAction(this, "ax_ImportTermine", QStringLiteral("Import"),
+                                 QStringLiteral("Termine aus einer *.ics Datei importieren"));
+    ax_ImportZeitraum = NewAction(this, "ax_ImportZeitraum", QStringLiteral("Import"),
+                                  QStringLiteral("Zeiträume aus einer *.ics Datei importieren"));
+    for (QAction* a :
+         {ax_TEdit, ax_TDel, ax_GEdit, ax_GDel, ax_ZEdit, ax_ZDel, ax_YEdit, ax_YDel, ax_MEdit, ax_MDel})
+        a->setEnabled(false);
+
+    ax_Grafik =
+        NewAction(this, "ax_Grafik", QStringLiteral("Laden ..."), QStringLiteral("Hintergrundbild laden"));
+    ax_DesignV =
+        NewAction(this, "ax_DesignV", QStringLiteral("Design an Hintergrundbilder anpassen"), QString());
+    ax_GrafikUR = NewAction(this, "ax_GrafikUR", QStringLiteral("Unten,Rechts"), QString());
+
+    connect(ax_Ende, &QAction::triggered, this, [this] { close(); });
+    connect(ax_Vorschau, &QAction::triggered, this, [this] { preview(true); });
+    connect(ax_DesignVorschau, &QAction::triggered, this, [this] { preview(false); });
+    connect(ax_Navigator, &QAction::triggered, this, [this] { guarded([this] { runNavigator(); }); });
+    connect(ax_Druck, &QAction::triggered, this, [this] { notYetAvailable("Der Druck des Kalenders"); });
+    connect(ax_ImportTermine, &QAction::triggered, this,
+            [this] { notYetAvailable("Der Import von Terminen aus ICS-Dateien"); });
+    connect(ax_ImportZeitraum, &QAction::triggered, this,
+            [this] { notYetAvailable("Der Import von Zeiträumen aus ICS-Dateien"); });
+    connect(ax_DesignV, &QAction::triggered, this,
+            [this] { notYetAvailable("Die Anpassung des Designs an die Hintergrundbilder"); });
+    connect(ax_Grafik, &QAction::triggered, this, [this] { guarded([this] { loadPicture(); }); });
+    connect(ax_GrafikUR, &QAction::triggered, this, [this] { guarded([this] { pictureBottomRight(); }); });
+
+    const std::pair<TEntryKind, std::array<QAction*, 3>> perKind[] = {
+        {TEntryKind::T, {ax_TNeu, ax_TEdit, ax_TDel}}, {TEntryKind::G, {ax_GNeu, ax_GEdit, ax_GDel}},
+        {TEntryKind::Z, {ax_ZNeu, ax_ZEdit, ax_ZDel}}, {TEntryKind::Y, {ax_YNeu, ax_YEdit, ax_YDel}},
+        {TEntryKind::M, {ax_MNeu, ax_MEdit, ax_MDel}},
+    };
+    for (const auto& [kind, actions] : perKind) {
+        const TEntryKind k = kind;
+        connect(actions[0], &QAction::triggered, this, [this, k] { guarded([this, k] { newEntry(k); }); });
+        connect(actions[1], &QAction::triggered, this, [this, k] { guarded([this, k] { editEntry(k); }); });
+        connect(actions[2], &QAction::triggered, this,
+                [this, k] { guarded([this, k] { deleteEntries(k); }); });
+    }
+}
+
+void Tam_Main::createToolBar() {
+    mainToolBar_ = new QToolBar(this);
+    mainToolBar_->setObjectName(QStringLiteral("tb_Main"));
+    mainToolBar_->setMovable(false);
+    mainToolBar_->setFloatable(false);
+    mainToolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    mainToolBar_->toggleViewAction()->setEnabled(false);
+    for (QAction* a : {ax_Ende, ax_Vorschau, ax_Navigator, ax_Druck, ax_DesignVorschau}) {
+        mainToolBar_->addAction(a);
+        QWidget* button = mainToolBar_->widgetForAction(a);
+        button->setObjectName(QStringLiteral("tb_") + a->objectName().mid(3));
+        button->setMinimumWidth(kMainButtonWidth);
+    }
+    addToolBar(Qt::TopToolBarArea, mainToolBar_);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QWidget* Tam_Main::createListTab(TzimEntryListView* list, const std::vector<QAction*>& actions) {
+    auto* page = new QWidget(pc);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(page);
+    bar->setObjectName(QStringLiteral("tb_") + list->objectName());
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* a : actions) {
+        bar->addAction(a);
+        bar->widgetForAction(a)->setMinimumWidth(kListButtonWidth);
+    }
+    layout->addWidget(bar);
+    layout->addWidget(list);
+    return page;
+}
+
+void Tam_Main::createListTabs() {
+    lvt = new TzimEntryListView(TEntryKind::T,
+                                {{QStringLiteral("Datum"), 70}, {QStringLiteral("Termin"), 300}}, pc);
+    lvg = new TzimEntryListView(
+        TEntryKind::G, {{QStringLiteral("Datum"), 70}, {QStringLiteral("Geburtstag / Jahrestag"), 300}}, pc);
+    lvz = new TzimEntryListView(
+        TEntryKind::Z,
+        {{QStringLiteral("Von"), 70}, {QStringLiteral("Bis"), 70}, {QStringLiteral("Termin"), 300}}, pc);
+    lvy = new TzimEntryListView(TEntryKind::Y,
+                                {{QStringLiteral("Datum"), 70},
+                                 {QStringLiteral("Wiederholung"), 70},
+                                 {QStringLiteral("Termin"), 300}},
+                                pc);
+    lvm = new TzimEntryListView(TEntryKind::M,
+                                {{QStringLiteral("Bezeichnung"), 70}, {QStringLiteral("Termine"), 300}}, pc);
+    lvt->setObjectName(QStringLiteral("lvt"));
+    lvg->setObjectName(QStringLiteral("lvg"));
+    lvz->setObjectName(QStringLiteral("lvz"));
+    lvy->setObjectName(QStringLiteral("lvy"));
+    lvm->setObjectName(QStringLiteral("lvm"));
+
+    struct Tab {
+        TzimEntryListView* list;
+        std::vector<QAction*> actions;
+        const char* caption;
+        const char* hint;
+    };
+    const Tab tabs[] = {
+        {lvt, {ax_TNeu, ax_TEdit, ax_TDel, ax_ImportTermine}, "Termine", "nicht wiederkehrende Termine"},
+        {lvg, {ax_GNeu, ax_GEdit, ax_GDel}, "Geburtstage", "jährlich wiederkehrende Termine"},
+        {lvz,
+         {ax_ZNeu, ax_ZEdit, ax_ZDel, ax_ImportZeitraum},
+         "Zeitraum",
+         "Termine für Zeitraum (Ferien,Urlaub)"},
+        {lvy, {ax_YNeu, ax_YEdit, ax_YDel}, "Zyklische Termine", "sich regelmäßig wiederholende Termine"},
+        {lvm, {ax_MNeu, ax_MEdit, ax_MDel}, "Multi Termine", "sich unregelmäßig wiederholende Termine"},
+    };
+    for (const Tab& t : tabs) {
+        QWidget* page = createListTab(t.list, t.actions);
+        page->setObjectName(QStringLiteral("ts_") + t.list->objectName());
+        const int index = pc->addTab(page, QString::fromUtf8(t.caption));
+        pc->setTabToolTip(index, QString::fromUtf8(t.hint));
+        connect(t.list, &TzimEntryListView::SelectionChanged, this, &Tam_Main::UpdateEntryActions);
+        const TEntryKind kind = t.list->Model()->Kind();
+        connect(t.list, &QAbstractItemView::doubleClicked, this,
+                [this, kind] { guarded([this, kind] { editEntry(kind); }); });
+    }
+    connect(pc, &QTabWidget::currentChanged, this, [this] { ShowEntryCount(); });
+    pc->tabBar()->setMouseTracking(true);
+    pc->tabBar()->installEventFilter(this);
+}
+
+void Tam_Main::createStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    panelCount_ = new QLabel(bar);
+    panelCount_->setObjectName(QStringLiteral("StatusPanel0"));
+    panelCount_->setMinimumWidth(kStatusPanelWidth);
+    panelHint_ = new QLabel(bar);
+    panelHint_->setObjectName(QStringLiteral("StatusPanel1"));
+    panelHint_->setMinimumWidth(kStatusPanelWidth);
+    // The last panel takes the rest of the bar, as the hint texts are long.
+    bar->addWidget(panelCount_);
+    bar->addWidget(panelHint_, 1);
+    setStatusBar(bar);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void Tam_Main::SetModified(bool value) {
+    modified_ = value;
+    ShowEntryCount();
+}
+
+void Tam_Main::changed() {
+    SetModified(true);
+}
+
+TzimEntryListView* Tam_Main::activeList() const {
+    for (TzimEntryListView* list : {lvt, lvg, lvz, lvy, lvm}) {
+        if (list && list->parentWidget() == pc->currentWidget())
+            return list;
+    }
+    return nullptr;
+}
+
+void Tam_Main::ShowEntryCount() {
+    if (Creating() || !panelCount_)
+        return;
+    const TzimEntryListView* list = activeList();
+    const int count = list ? list->Model()->Count() : 0;
+    panelCount_->setText(count > 0 ? QString::number(count) : QString());
+}
+
+QString Tam_Main::EntryCountText() const {
+    return panelCount_->text();
+}
+
+QString Tam_Main::HintText() const {
+    return panelHint_->text();
+}
+
+void Tam_Main::setHint(const QString& text) {
+    if (panelHint_)
+        panelHint_->setText(text);
+}
+
+void Tam_Main::UpdateEntryActions() {
+    const std::pair<TzimEntryListView*, std::pair<QAction*, QAction*>> lists[] = {
+        {lvt, {ax_TEdit, ax_TDel}}, {lvg, {ax_GEdit, ax_GDel}}, {lvz, {ax_ZEdit, ax_ZDel}},
+        {lvy, {ax_YEdit, ax_YDel}}, {lvm, {ax_MEdit, ax_MDel}},
+    };
+    for (const auto& [list, actions] : lists) {
+        const int selected = list->SelectedCount();
+        actions.first->setEnabled(selected == 1);
+        actions.second->setEnabled(selected >= 1);
+    }
+    ax_DesignV->setEnabled(QFileInfo(ed_GrafikV->Text()).isDir());
+}
+
+void Tam_Main::guarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving
+
+void Tam_Main::LoadData() {
+    TEntryData data = LoadEntries(*ini_);
+    lvt->Model()->SetItems(std::move(data.termine));
+    lvg->Model()->SetItems(std::move(data.geburtstage));
+    lvy->Model()->SetItems(std::move(data.zyklisch));
+    lvz->Model()->SetItems(std::move(data.zeitraum));
+    std::vector<TListItem> multi(data.multi.size());
+    for (size_t i = 0; i < data.multi.size(); ++i)
+        MultiToItem(data.multi[i], multi[i]);
+    lvm->Model()->SetItems(std::move(multi));
+
+    QStringList note;
+    for (const std::string& line : data.notiz)
+        note << QString::fromStdString(line);
+    meNotiz->setPlainText(note.join(QLatin1Char('\n')));
+
+    loadSettings();
+    SetModified(false);
+}
+
+void Tam_Main::SaveData() {
+    TEntryData data;
+    data.termine = lvt->Model()->Items();
+    data.geburtstage = lvg->Model()->Items();
+    data.zyklisch = lvy->Model()->Items();
+    data.zeitraum = lvz->Model()->Items();
+    for (const TListItem& item : lvm->Model()->Items())
+        data.multi.push_back(ItemToMulti(item));
+    // A memo's lines: none when it is empty, and a closing line break opens no further line.
+    QString text = meNotiz->toPlainText();
+    if (!text.isEmpty()) {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        if (lines.size() > 1 && lines.last().isEmpty())
+            lines.removeLast();
+        for (const QString& line : lines)
+            data.notiz.push_back(line.toStdString());
+    }
+    SaveEntries(*ini_, data);
+    saveSettings();
+    ini_->save();
+    SetModified(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// New, edit, delete
+
+TzimEntryListView* Tam_Main::listOf(TEntryKind kind) const {
+    switch (kind) {
+        case TEntryKind::T:
+            return lvt;
+        case TEntryKind::G:
+            return lvg;
+        case TEntryKind::Z:
+            return lvz;
+        case TEntryKind::Y:
+            return lvy;
+        case TEntryKind::M:
+            return lvm;
+    }
+    return lvt;
+}
+
+TEntryDialogs& Tam_Main::dialogs() {
+    if (dialogs_)
+        return *dialogs_;
+    if (!standardDialogs_)
+        standardDialogs_ = MakeStandardEntryDialogs();
+    return *standardDialogs_;
+}
+
+TBundesLand Tam_Main::MultiDialogState() const {
+    return static_cast<TBundesLand>(StateIndexOfCode(cb_Bundesland->Key()));
+}
+
+void Tam_Main::newEntry(TEntryKind kind) {
+    TListItem item;
+    switch (kind) {
+        case TEntryKind::T:
+        case TEntryKind::G: {
+            TTerminRecord r;
+            if (!dialogs().NewTermin(r))
+                return;
+            TerminToItem(r, item);
+            break;
+        }
+        case TEntryKind::Z: {
+            TVonBisRecord r;
+            if (!dialogs().NewVonBis(r))
+                return;
+            VonBisToItem(r, item);
+            break;
+        }
+        case TEntryKind::Y: {
+            TZyklischRecord r;
+            if (!dialogs().NewZyklisch(r))
+                return;
+            ZyklischToItem(r, item);
+            break;
+        }
+        case TEntryKind::M: {
+            TMultiRecord r;
+            if (!dialogs().NewMulti(r, MultiDialogState()))
+                return;
+            MultiToItem(r, item);
+            break;
+        }
+    }
+    TzimEntryListView* list = listOf(kind);
+    const int row = list->Model()->Append(std::move(item));
+    list->scrollTo(list->Model()->index(row, 0));
+    SetModified(true);
+}
+
+void Tam_Main::editEntry(TEntryKind kind) {
+    TzimEntryListView* list = listOf(kind);
+    const int row = list->FocusedRow();
+    if (row < 0)
+        return;
+    const TListItem& item = list->Model()->Item(row);
+    TListItem changedItem;
+    // The conversion comes first: an item whose dates cannot be read fails here, before any
+    // dialog opens, and stays as it is.
+    switch (kind) {
+        case TEntryKind::T:
+        case TEntryKind::G: {
+            TTerminRecord r = ItemToTermin(item);
+            if (!dialogs().EditTermin(r))
+                return;
+            TerminToItem(r, changedItem);
+            break;
+        }
+        case TEntryKind::Z: {
+            TVonBisRecord r = ItemToVonBis(item);
+            if (!dialogs().EditVonBis(r))
+                return;
+            VonBisToItem(r, changedItem);
+            break;
+        }
+        case TEntryKind::Y: {
+            TZyklischRecord r = ItemToZyklisch(item);
+            if (!dialogs().EditZyklisch(r))
+                return;
+            ZyklischToItem(r, changedItem);
+            break;
+        }
+        case TEntryKind::M: {
+            TMultiRecord r = ItemToMulti(item);
+            if (!dialogs().EditMulti(r, MultiDialogState()))
+                return;
+            MultiToItem(r, changedItem);
+            break;
+        }
+    }
+    list->Model()->SetItem(row, std::move(changedItem));
+    SetModified(true);
+}
+
+void Tam_Main::deleteEntries(TEntryKind kind) {
+    const char* question = "Sollen die Termine gelöscht werden ?";
+    if (kind == TEntryKind::G)
+        question = "Sollen der Geburtstag/Jahrestag gelöscht werden ?";
+    else if (kind == TEntryKind::Z)
+        question = "Soll der Zeitraum gelöscht werden ?";
+    if (!AskQuestion(question))
+        return;
+    TzimEntryListView* list = listOf(kind);
+    list->Model()->RemoveRows(list->SelectedRows());
+    SetModified(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigator, closing, the end of the session
+
+void Tam_Main::runNavigator() {
+    if (modified_) {
+        THourglassGuard hourglass;
+        SaveData();
+    }
+    // While the main window is hidden, closing the navigator must not end the program.
+    const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    hide();
+    struct ComeBack {
+        Tam_Main* window;
+        bool quitOnLast;
+        ~ComeBack() {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+        }
+    } comeBack{this, quitOnLast};
+    if (navigatorRunner_)
+        navigatorRunner_();
+    else
+        ShowNavigatorModal();
+}
+
+bool Tam_Main::FinishWork(bool mayAsk) {
+    if (!modified_)
+        return true;
+    THourglassGuard hourglass;
+    try {
+        SaveData();
+    } catch (const SilentAbort&) {
+        return !mayAsk;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        // Closing now would lose every change; the user decides (Nein, the default, stays).
+        return !mayAsk || AskQuestion("Die Änderungen konnten nicht gespeichert werden.\nTrotzdem beenden?");
+    }
+    guarded([this] { ProduceWallpaper(true); });
+    return true;
+}
+
+void Tam_Main::closeEvent(QCloseEvent* event) {
+    if (!closing_ && !FinishWork(true)) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+}
+
+void Tam_Main::sessionCommitData(QSessionManager&) {
+    FinishWork(false);
+}
+
+void Tam_Main::aboutToQuit() {
+    FinishWork(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+bool Tam_Main::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        setHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return Tak_MainForm::event(event);
+}
+
+bool Tam_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (pc && watched == pc->tabBar()) {
+        if (event->type() == QEvent::MouseMove) {
+            const int tab = pc->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            setHint(tab >= 0 ? pc->tabToolTip(tab) : QString());
+        } else if (event->type() == QEvent::Leave) {
+            setHint(QString());
+        }
+    }
+    return Tak_MainForm::eventFilter(watched, event);
+}
+
+void Tam_Main::notYetAvailable(const char* function) {
+    ShowInformation(std::string(function) + " folgt in einer späteren Version.");
+}
+
+}  // namespace zim

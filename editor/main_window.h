@@ -1,0 +1,255 @@
+#pragma once
+// The editor's main window: the five entry lists, the countdown, the note and the options on
+// the tabs of one page control, kept in the data file; the toolbar ends the program, previews
+// the wallpaper, opens the navigator and prints.
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/color_button.h"
+#include "controls/file_edit.h"
+#include "controls/font_button.h"
+#include "controls/form.h"
+#include "controls/key_combo_box.h"
+#include "controls/radio_group.h"
+#include "core/day_record.h"
+#include "core/design.h"
+#include "core/federal_states.h"
+#include "core/fonts.h"
+#include "editor/date_edit.h"
+#include "editor/editor_facades.h"
+#include "editor/entry_lists.h"
+
+class QSessionManager;
+class QToolBar;
+
+namespace zim {
+
+class IniFile;
+
+// The program's version in the window caption.
+inline constexpr const char* kEditorCaption = "zimWandblatt 1.50 ";
+// The part of the single-instance lock name before the application title.
+inline constexpr const char* kMutexPrefix = "Data_Service_Quirnau";
+
+// The maker's addresses from section "Kontakt" of the program-settings file.
+std::string ContactHomePage();
+std::string ContactEMail();
+
+// A label that runs a function on a double click (the contact labels).
+class TzimLinkLabel : public QLabel {
+public:
+    explicit TzimLinkLabel(QWidget* parent = nullptr);
+    std::function<void()> OnDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The panel "99" that shows the countdown font on the "Normal" colour; a click runs OnClick.
+class TzimFontPanel : public QLabel {
+public:
+    explicit TzimFontPanel(QWidget* parent = nullptr);
+    const TFontSpec& FontSpec() const { return spec_; }
+    void SetFontSpec(const TFontSpec& spec);
+    TColor BackColor() const { return back_; }
+    void SetBackColor(TColor color);
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+    TFontSpec spec_;
+    TColor back_ = clTeal;
+};
+
+class Tam_Main : public Tak_MainForm {
+    Q_OBJECT
+public:
+    // Runs the creation step: builds the window, opens the data file and loads it.
+    explicit Tam_Main(QWidget* parent = nullptr);
+    ~Tam_Main() override;
+
+    // Fills the lists, the note and the option controls from the data file.
+    void LoadData();
+    // Writes lists, note and options to the data file and saves it; throws IniWriteError
+    // (the window then stays modified).
+    void SaveData();
+    bool Modified() const { return modified_; }
+    void SetModified(bool value);
+    void UpdateEntryActions();
+    void ShowEntryCount();
+    // Produces and installs the wallpaper from the data file as saved.
+    void ProduceWallpaper(bool withEntries);
+    // The day-fill of the "Vorschau": the editor's data file and the selected state (SN when
+    // none or an unknown one is selected).
+    void FillDay(TKalenderTagRecord& day);
+    // The state handed to the multi-date dialog: NW when none or an unknown one is selected.
+    TBundesLand MultiDialogState() const;
+
+    IniFile& DataFile() const { return *ini_; }
+    QString EntryCountText() const;
+    QString HintText() const;
+
+    // Test seams; nullptr restores the program's own dialogs.
+    void SetEntryDialogs(TEntryDialogs* dialogs) { dialogs_ = dialogs; }
+    void SetPictureDialog(PictureDialogFacade* facade) { pictureDialog_ = facade; }
+    void SetFontDialog(FontDialogFacade* facade) { fontDialog_ = facade; }
+    void SetNavigatorRunner(std::function<void()> runner) { navigatorRunner_ = std::move(runner); }
+
+    // Saves and produces when modified; the work of closing and of the end of the session.
+    // Returns false when the changes could not be saved and the user wants to stay.
+    bool FinishWork(bool mayAsk);
+
+    // The main window's controls, named as in the form.
+    QTabWidget* pc = nullptr;
+    TzimEntryListView* lvt = nullptr;
+    TzimEntryListView* lvg = nullptr;
+    TzimEntryListView* lvz = nullptr;
+    TzimEntryListView* lvy = nullptr;
+    TzimEntryListView* lvm = nullptr;
+
+    QAction* ax_Ende = nullptr;
+    QAction* ax_Vorschau = nullptr;
+    QAction* ax_Navigator = nullptr;
+    QAction* ax_Druck = nullptr;
+    QAction* ax_DesignVorschau = nullptr;
+    QAction* ax_TNeu = nullptr;
+    QAction* ax_TEdit = nullptr;
+    QAction* ax_TDel = nullptr;
+    QAction* ax_GNeu = nullptr;
+    QAction* ax_GEdit = nullptr;
+    QAction* ax_GDel = nullptr;
+    QAction* ax_ZNeu = nullptr;
+    QAction* ax_ZEdit = nullptr;
+    QAction* ax_ZDel = nullptr;
+    QAction* ax_YNeu = nullptr;
+    QAction* ax_YEdit = nullptr;
+    QAction* ax_YDel = nullptr;
+    QAction* ax_MNeu = nullptr;
+    QAction* ax_MEdit = nullptr;
+    QAction* ax_MDel = nullptr;
+    QAction* ax_ImportTermine = nullptr;
+    QAction* ax_ImportZeitraum = nullptr;
+    QAction* ax_Grafik = nullptr;
+    QAction* ax_DesignV = nullptr;
+    QAction* ax_GrafikUR = nullptr;
+
+    // Countdown
+    TzimDateEdit* ed_Countdown = nullptr;
+    TzimFontPanel* bb_CountdownFont = nullptr;
+    TzimColorButton* bb_FontColor = nullptr;
+    TzimRadioGroup* rg_atmCountdown = nullptr;
+    // Notiz
+    QPlainTextEdit* meNotiz = nullptr;
+    QLineEdit* ed_NotizX = nullptr;
+    QLineEdit* ed_NotizY = nullptr;
+    TzimColorButton* bb_NotizHG = nullptr;
+    // Optionen
+    TzimColorButton* bb_FarbeSA = nullptr;
+    TzimColorButton* bb_FarbeSO = nullptr;
+    TzimColorButton* bb_FarbeFT = nullptr;
+    TzimColorButton* bb_FarbeNormal = nullptr;
+    TzimColorButton* bb_FarbeHG = nullptr;
+    TzimColorButton* bb_FarbeHeute = nullptr;
+    TzimColorButton* bb_FarbeGitter = nullptr;
+    TzimColorButton* bb_FarbeSchrift = nullptr;
+    TzimColorButton* bb_FarbeTransparent = nullptr;
+    TzimRadioGroup* rg_Anzeige = nullptr;
+    TzimKeyComboBox* cb_Bundesland = nullptr;
+    TzimLinkLabel* la_Homepage = nullptr;
+    TzimLinkLabel* la_EMail = nullptr;
+    QLineEdit* ed_Breite = nullptr;
+    QLineEdit* ed_Hoehe = nullptr;
+    QLineEdit* ed_XOffset = nullptr;
+    QLineEdit* ed_YOffset = nullptr;
+    QLineEdit* ed_TagBreite = nullptr;
+    QLineEdit* ed_TagHoehe = nullptr;
+    QLineEdit* ed_TagRand = nullptr;
+    TzimRadioGroup* rg_TermineAusrichtung = nullptr;
+    TzimRadioGroup* rg_AusgabeAls = nullptr;
+    QLabel* la_Ini = nullptr;
+    QLabel* la_bmp = nullptr;
+    TzimFolderEdit* ed_bmp = nullptr;
+    // Hintergrundbild
+    QLineEdit* ed_GrafikD = nullptr;
+    TzimFolderEdit* ed_GrafikV = nullptr;
+    QLineEdit* ed_GrafikX = nullptr;
+    QLineEdit* ed_GrafikY = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct ListTab;
+
+    void createActions();
+    void createToolBar();
+    void createListTabs();
+    QWidget* createListTab(TzimEntryListView* list, const std::vector<QAction*>& actions);
+    void createStatusBar();
+    void createOptionTabs();
+    QWidget* createCountdownTab();
+    QWidget* createNoteTab();
+    QWidget* createOptionsTab();
+    QWidget* createPictureTab();
+    void fillFederalStates();
+    void connectChanges();
+
+    void loadSettings();
+    void saveSettings();
+    TDesignEnv designEnv() const;
+
+    // The active tab's list, or nullptr.
+    TzimEntryListView* activeList() const;
+    // Runs an action's work; a failure is shown in the error box, a silent abort ends quietly.
+    void guarded(const std::function<void()>& work);
+
+    void newEntry(TEntryKind kind);
+    void editEntry(TEntryKind kind);
+    void deleteEntries(TEntryKind kind);
+    TzimEntryListView* listOf(TEntryKind kind) const;
+    TEntryDialogs& dialogs();
+
+    void preview(bool withEntries);
+    void runNavigator();
+    void loadPicture();
+    void pictureBottomRight();
+    void notYetAvailable(const char* function);
+    void pickCountdownFont();
+    void changed();
+    void setHint(const QString& text);
+    void sessionCommitData(QSessionManager& manager);
+    void aboutToQuit();
+
+    std::unique_ptr<IniFile> ini_;
+    bool modified_ = false;
+    bool closing_ = false;
+    QLabel* panelCount_ = nullptr;
+    QLabel* panelHint_ = nullptr;
+    QToolBar* mainToolBar_ = nullptr;
+
+    TEntryDialogs* dialogs_ = nullptr;
+    std::unique_ptr<TEntryDialogs> standardDialogs_;
+    PictureDialogFacade* pictureDialog_ = nullptr;
+    FontDialogFacade* fontDialog_ = nullptr;
+    std::function<void()> navigatorRunner_;
+};
+
+// Labels, hints and checks shared by the window and its tests.
+QString IntFieldText(int value);
+// An integer field's value: empty or unreadable text reads as 0.
+int IntFieldValue(const QLineEdit* field);
+
+}  // namespace zim

@@ -1,0 +1,324 @@
+// The option tabs of the main window: every change marks the window modified, the countdown
+// panel, the picture actions, the design action's enabling and the two previews.
+
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "controls/color_button.h"
+#include "controls/font_button.h"
+#include "core/day_model.h"
+#include "core/gfx/pictures.h"
+#include "editor/editor_test_support.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EditorTest;
+
+// Windows without a scripted colour dialog would open a real one.
+class OptionsTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        TzimColorButton::SetDefaultDialogFacade(&colors_);
+    }
+    void TearDown() override {
+        TzimColorButton::SetDefaultDialogFacade(nullptr);
+        EditorTest::TearDown();
+    }
+    ScriptedColorDialog colors_;
+};
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(Tam_Main&, ScriptedColorDialog&)> change;
+};
+
+TEST_F(OptionsTest, EveryOptionControlMarksTheWindowModified) {
+    const auto colorButton = [](TzimColorButton* Tam_Main::*button) {
+        return [button](Tam_Main& w, ScriptedColorDialog& colors) {
+            colors.setAnswer(QColor(1, 2, 3));
+            (w.*button)->click();
+        };
+    };
+    const auto typing = [](QLineEdit* Tam_Main::*field) {
+        return [field](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.*field, "7"); };
+    };
+    const auto radio = [](TzimRadioGroup* Tam_Main::*group, int index) {
+        return [group, index](Tam_Main& w, ScriptedColorDialog&) {
+            QTest::mouseClick((w.*group)->Button(index), Qt::LeftButton);
+        };
+    };
+    const ChangeCase cases[] = {
+        {"Samstage", colorButton(&Tam_Main::bb_FarbeSA)},
+        {"Sonntage", colorButton(&Tam_Main::bb_FarbeSO)},
+        {"Feiertage", colorButton(&Tam_Main::bb_FarbeFT)},
+        {"Normal", colorButton(&Tam_Main::bb_FarbeNormal)},
+        {"Hintergrund", colorButton(&Tam_Main::bb_FarbeHG)},
+        {"Heute", colorButton(&Tam_Main::bb_FarbeHeute)},
+        {"Gitterlinien", colorButton(&Tam_Main::bb_FarbeGitter)},
+        {"Schrift", colorButton(&Tam_Main::bb_FarbeSchrift)},
+        {"Transparent", colorButton(&Tam_Main::bb_FarbeTransparent)},
+        {"Notiz Hintergrund", colorButton(&Tam_Main::bb_NotizHG)},
+        {"weitere Fontfarben", colorButton(&Tam_Main::bb_FontColor)},
+        {"Breite", typing(&Tam_Main::ed_Breite)},
+        {"Hoehe", typing(&Tam_Main::ed_Hoehe)},
+        {"XOffset", typing(&Tam_Main::ed_XOffset)},
+        {"YOffset", typing(&Tam_Main::ed_YOffset)},
+        {"TagBreite", typing(&Tam_Main::ed_TagBreite)},
+        {"TagHoehe", typing(&Tam_Main::ed_TagHoehe)},
+        {"TagRand", typing(&Tam_Main::ed_TagRand)},
+        {"GrafikX", typing(&Tam_Main::ed_GrafikX)},
+        {"GrafikY", typing(&Tam_Main::ed_GrafikY)},
+        {"NotizX", typing(&Tam_Main::ed_NotizX)},
+        {"NotizY", typing(&Tam_Main::ed_NotizY)},
+        {"GrafikD", typing(&Tam_Main::ed_GrafikD)},
+        {"Anzeigemodus", radio(&Tam_Main::rg_Anzeige, 1)},
+        {"Ausrichtung", radio(&Tam_Main::rg_TermineAusrichtung, 0)},
+        {"Ausgabe als", radio(&Tam_Main::rg_AusgabeAls, 1)},
+        {"Zählen außer", radio(&Tam_Main::rg_atmCountdown, 3)},
+        {"Notiz", [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.meNotiz, "Milch"); }},
+        {"GrafikV",
+         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.ed_GrafikV->LineEdit(), "x"); }},
+        {"Ausgabeverzeichnis",
+         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.ed_bmp->LineEdit(), "x"); }},
+        {"CountdownDatum",
+         [](Tam_Main& w, ScriptedColorDialog&) { w.ed_Countdown->SetDate(EncodeDate(2030, 1, 1)); }},
+        {"Bundesland",
+         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClick(w.cb_Bundesland, Qt::Key_H); }},
+    };
+    writeData("");
+    for (const ChangeCase& c : cases) {
+        Tam_Main& w = open();
+        ASSERT_FALSE(w.Modified()) << c.name;
+        c.change(w, colors_);
+        EXPECT_TRUE(w.Modified()) << c.name;
+    }
+    EXPECT_TRUE(messages_.shown().empty());
+}
+
+TEST_F(OptionsTest, CountdownPanelFollowsNormalColourFontColourAndFontDialog) {
+    writeData("", "FarbeNormal=clTeal\nCountdownFont=Arial;12;0;0\n");
+    Tam_Main& w = open();
+    EXPECT_EQ(w.bb_CountdownFont->text(), "99");
+    EXPECT_EQ(w.bb_CountdownFont->toolTip(), "Font ändern");
+    EXPECT_EQ(w.bb_FontColor->toolTip(), "mehr als 16 Farben wählen");
+    EXPECT_EQ(w.bb_CountdownFont->palette().color(QPalette::Window), QColor(0, 128, 128));
+
+    colors_.setAnswer(QColor(255, 255, 0));
+    w.bb_FarbeNormal->click();
+    EXPECT_EQ(w.bb_CountdownFont->BackColor(), clYellow);
+    EXPECT_EQ(w.bb_CountdownFont->palette().color(QPalette::Window), QColor(255, 255, 0));
+
+    colors_.setAnswer(QColor(255, 0, 0));
+    w.bb_FontColor->click();
+    EXPECT_EQ(w.bb_CountdownFont->FontSpec().color, clRed);
+    EXPECT_EQ(w.bb_CountdownFont->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // The font dialog changes face, size and style; the colour stays.
+    ScriptedFontDialog fonts;
+    w.SetFontDialog(&fonts);
+    QFont chosen("Liberation Serif");
+    chosen.setPointSize(20);
+    chosen.setBold(true);
+    fonts.setAnswer(chosen);
+    w.SetModified(false);
+    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(fonts.calls, 1);
+    EXPECT_EQ(fonts.lastInitial.pointSize(), 12);
+    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 20, kFontBold, clRed}));
+    EXPECT_TRUE(w.Modified());
+
+    // Cancelled: nothing changes.
+    w.SetModified(false);
+    fonts.setAnswer(std::nullopt);
+    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(w.bb_CountdownFont->FontSpec().size, 20);
+    EXPECT_FALSE(w.Modified());
+
+    w.SaveData();
+    EXPECT_EQ(stored("Standard", "CountdownFont"), "Liberation Serif;20;1;255");
+    EXPECT_EQ(stored("Standard", "FarbeNormal"), "clYellow");
+}
+
+TEST_F(OptionsTest, DesignActionIsEnabledExactlyWhileTheFolderExists) {
+    fs::create_directories(root() + "Bilder/Serie");
+    writeData("", "GrafikV=" + root() + "Bilder/Serie\n");
+    Tam_Main& w = open();
+    EXPECT_TRUE(w.ax_DesignV->isEnabled());
+    QTest::keyClicks(w.ed_GrafikV->LineEdit(), "xyz");
+    EXPECT_FALSE(w.ax_DesignV->isEnabled());
+    w.ed_GrafikV->SetChooser(
+        [&](QWidget*, const QString&) { return QString::fromStdString(root() + "Bilder"); });
+    w.ed_GrafikV->Browse();
+    EXPECT_TRUE(w.ax_DesignV->isEnabled());
+    // A file is no folder.
+    writeFile(root() + "Bilder/bild.jpg", "x");
+    w.ed_GrafikV->SetText(QString::fromStdString(root() + "Bilder/bild.jpg"));
+    EXPECT_FALSE(w.ax_DesignV->isEnabled());
+    // Selecting in a list re-evaluates it too.
+    w.ed_GrafikV->SetText(QString::fromStdString(root() + "Bilder"));
+    fs::remove_all(root() + "Bilder");
+    w.UpdateEntryActions();
+    EXPECT_FALSE(w.ax_DesignV->isEnabled());
+}
+
+TEST_F(OptionsTest, ActionsThatComeLaterSayThatTheyFollow) {
+    fs::create_directories(root() + "Bilder");
+    writeData("", "GrafikV=" + root() + "Bilder\n");
+    Tam_Main& w = open();
+    for (QAction* a : {w.ax_Druck, w.ax_ImportTermine, w.ax_ImportZeitraum, w.ax_DesignV}) {
+        messages_.clear();
+        a->trigger();
+        ASSERT_EQ(messages_.shown().size(), 1u) << a->objectName().toStdString();
+        EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Information);
+        EXPECT_TRUE(messages_.shown()[0].text.endsWith("folgt in einer späteren Version."));
+    }
+    EXPECT_FALSE(w.Modified());
+}
+
+TEST_F(OptionsTest, LoadPictureTakesTheChosenFile) {
+    writeData("");
+    Tam_Main& w = open();
+    ScriptedPictureDialog dialog;
+    w.SetPictureDialog(&dialog);
+    dialog.SetAnswer(std::nullopt);
+    w.ax_Grafik->trigger();
+    EXPECT_EQ(dialog.calls, 1);
+    EXPECT_EQ(dialog.lastProposed, "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(w.ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_FALSE(w.Modified());
+
+    dialog.SetAnswer(QString::fromStdString(root() + "Bilder/see.png"));
+    w.ax_Grafik->trigger();
+    EXPECT_EQ(w.ed_GrafikD->text().toStdString(), root() + "Bilder/see.png");
+    EXPECT_TRUE(w.Modified());
+    EXPECT_TRUE(PictureFileFilter().contains("*.bmp"));
+    EXPECT_TRUE(PictureFileFilter().contains("*.jpg"));
+    EXPECT_TRUE(PictureFileFilter().contains("*.png"));
+}
+
+TEST_F(OptionsTest, BottomRightPlacesThePictureInTheCorner) {
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    fs::create_directories(root() + "Bilder");
+    WriteBmp(picture, root() + "Bilder/bild.bmp");
+    writeFile(root() + "Bilder/kaputt.jpg", "kein JPEG");
+    writeData("", "Breite=1024\nHoehe=768\nGrafikX=5\nGrafikY=6\n");
+    Tam_Main& w = open();
+
+    // No such file: nothing happens.
+    w.ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/fehlt.bmp"));
+    w.ax_GrafikUR->trigger();
+    EXPECT_EQ(w.ed_GrafikX->text(), "5");
+    EXPECT_TRUE(messages_.shown().empty());
+
+    // A picture that cannot be decoded: the error box, the fields stay.
+    w.ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/kaputt.jpg"));
+    w.ax_GrafikUR->trigger();
+    EXPECT_EQ(w.ed_GrafikX->text(), "5");
+    EXPECT_EQ(w.ed_GrafikY->text(), "6");
+    ASSERT_FALSE(messages_.shown().empty());
+    EXPECT_EQ(messages_.shown().back().kind, MessageKind::Error);
+
+    w.ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/bild.bmp"));
+    w.ax_GrafikUR->trigger();
+    EXPECT_EQ(w.ed_GrafikX->text(), "824");
+    EXPECT_EQ(w.ed_GrafikY->text(), "668");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Previews
+
+int CountPixels(const std::string& file, QRgb colour) {
+    QImage image;
+    LoadBmp(image, file);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(OptionsTest, PreviewSavesFirstAndInstallsAWallpaperWithTheEntries) {
+    const std::string today = DateToText(SystemDate());
+    writeData("", "Breite=800\nHoehe=400\n");
+    Tam_Main& w = open();
+    dialogs_.termin.push_back([&](TTerminRecord& r) {
+        r.text = "Heute";
+        r.color = clFuchsia;
+    });
+    w.ax_TNeu->trigger();
+    ASSERT_TRUE(w.Modified());
+
+    w.ax_Vorschau->trigger();
+    EXPECT_TRUE(messages_.shown().empty());
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(stored("Termine", "0000"), today + ";Heute;clFuchsia;");
+    const std::string wallpaper = out() + "zimWandblatt.bmp";
+    ASSERT_TRUE(fileExists(wallpaper));
+    EXPECT_GT(CountPixels(wallpaper, qRgb(255, 0, 255)), 0);
+    ASSERT_EQ(toolCalls().size(), 3u);
+    EXPECT_NE(toolCalls()[0].find("picture-uri"), std::string::npos);
+
+    // The design preview paints the days empty.
+    w.ax_DesignVorschau->trigger();
+    EXPECT_EQ(CountPixels(wallpaper, qRgb(255, 0, 255)), 0);
+    EXPECT_EQ(toolCalls().size(), 6u);
+}
+
+TEST_F(OptionsTest, PreviewWithoutChangesDoesNotWriteTheDataFile) {
+    writeData("[Termine]\n0000=01.01.2009;a;clRed;\n");
+    const std::string content = readFile(dataFile());
+    const auto time = fs::last_write_time(dataFile());
+    Tam_Main& w = open();
+    w.ax_Vorschau->trigger();
+    EXPECT_EQ(readFile(dataFile()), content);
+    EXPECT_EQ(fs::last_write_time(dataFile()), time);
+    EXPECT_TRUE(fileExists(out() + "zimWandblatt.bmp"));
+}
+
+TEST_F(OptionsTest, PreviewCreatesAMissingOutputFolderAndReportsAnUnwritableOne) {
+    writeData("", "Ausgabeverzeichnis=" + root() + "neu/tief/\n");
+    Tam_Main& w = open();
+    w.ax_Vorschau->trigger();
+    EXPECT_TRUE(fileExists(root() + "neu/tief/zimWandblatt.bmp"));
+    EXPECT_TRUE(messages_.shown().empty());
+
+    // A file where the folder should be: the folder can be neither made nor written.
+    writeFile(root() + "keinOrdner", "x");
+    w.ed_bmp->SetText(QString::fromStdString(root() + "keinOrdner/"));
+    w.ax_Vorschau->trigger();
+    EXPECT_EQ(readFile(root() + "keinOrdner"), "x");
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Error);
+    EXPECT_FALSE(w.Modified());
+}
+
+TEST_F(OptionsTest, PreviewDayFillUsesTheSelectedStateOrSaxony) {
+    // Buß- und Bettag (17.11.2021) is a holiday in Saxony only; the period skips holidays.
+    writeData("[Zeitraum]\n0000=15.11.2021;19.11.2021;Kurs;clGreen;0;\n");
+    Tam_Main& w = open();
+    LoadEntryKeys(w.DataFile());
+    const auto textsOn = [&](int day) {
+        TKalenderTagRecord record;
+        record.Date = EncodeDate(2021, 11, day);
+        record.ReferenceDate = record.Date;
+        w.FillDay(record);
+        return record.Texts;
+    };
+    EXPECT_EQ(w.cb_Bundesland->Key(), "");
+    EXPECT_EQ(textsOn(16), "Kurs;");
+    EXPECT_EQ(textsOn(17), "");
+    w.cb_Bundesland->SetKey("BY");
+    EXPECT_EQ(textsOn(17), "Kurs;");
+}
+
+}  // namespace
+}  // namespace zim
