@@ -21,16 +21,22 @@ namespace {
 constexpr int kMaxFields = 6;
 
 // The leading fields of a stored entry value, by the field rule (field 0 untrimmed), without
-// copying; `rest` is everything after the third ";" (the date set of a multi-date entry).
+// copying; `afterThird` is everything after the third ";" (the date set of a multi-date entry).
+// Only the first `count` fields are split: the rest stay empty.
 struct Fields {
     std::array<std::string_view, kMaxFields> f{};
     std::string_view afterThird;
 
-    explicit Fields(std::string_view value) {
+    Fields(std::string_view value, int count) {
         size_t start = 0;
         int n = 0;
-        while (n < kMaxFields) {
-            const size_t sep = value.find(';', start);
+        while (n < count) {
+            // A plain loop: the fields are a few characters long, too short for memchr to pay.
+            size_t sep = start;
+            while (sep < value.size() && value[sep] != ';')
+                ++sep;
+            if (sep == value.size())
+                sep = std::string_view::npos;
             const std::string_view field =
                 value.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
             f[n] = n == 0 ? field : TrimField(field);
@@ -85,14 +91,31 @@ void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TD
     if (!file)
         return;
     const int d = WholeDay(date);
-    const auto value = [&](const char* section, const std::string& key) {
+    const auto value = [&](std::string_view section, const std::string& key) {
         return file->readView(section, key, "");
+    };
+    // Every entry of the file is tested against this one day, so what depends on the day alone
+    // is worked out once: its month and day, and whether it counts under each day filter.
+    int year, month, dayOfMonth;
+    DecodeDate(d, year, month, dayOfMonth);
+    const std::array<bool, 3> countsUnder = {DayCounts(0, state, d), DayCounts(1, state, d),
+                                             DayCounts(2, state, d)};
+    const auto counts = [&](int filter) {
+        return filter >= 0 && filter < 3 ? countsUnder[static_cast<size_t>(filter)]
+                                         : DayCounts(filter, state, d);
     };
 
     for (const auto& key : keys.Geburtstage) {
-        const std::string_view v = value("Geburtstage", key);
-        const Fields fields(v);
+        const Fields fields(value("Geburtstage", key), 3);
         const TDateTime born = DateField(fields.f[0]);
+        // The anniversary falls on the day only when month and day agree (29 February on
+        // 28 February in a common year); only then is the full computation needed.
+        int bornYear, bornMonth, bornDay;
+        DecodeDate(born, bornYear, bornMonth, bornDay);
+        if (bornMonth == 2 && bornDay == 29 && !IsLeapYear(year))
+            bornDay = 28;
+        if (bornMonth != month || bornDay != dayOfMonth)
+            continue;
         const TDateTime shown = SameDayInYearOf(born, d);
         if (WholeDay(shown) != d)
             continue;
@@ -100,45 +123,42 @@ void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TD
                  fields.f[2]);
     }
     for (const auto& key : keys.Termine) {
-        const std::string_view v = value("Termine", key);
-        const Fields fields(v);
+        const Fields fields(value("Termine", key), 3);
         if (DateField(fields.f[0]) != d)
             continue;
         AddEntry(day, fields.f[1], "T", fields.f[2]);
     }
     for (const auto& key : keys.Zyklisch) {
-        const std::string_view v = value("Zyklisch", key);
-        const Fields fields(v);
+        const Fields fields(value("Zyklisch", key), 5);
         const int first = WholeDay(DateField(fields.f[0]));
         const int interval = IntField(fields.f[1], 0);
         const int distance = std::abs(first - d);
         const bool onCycle = interval >= 1 ? distance % interval == 0 : distance == 0;
-        if (!onCycle || !DayCounts(IntField(fields.f[4], 3), state, d))
+        if (!onCycle || !counts(IntField(fields.f[4], 3)))
             continue;
         AddEntry(day, fields.f[2], "Y", fields.f[3]);
     }
     for (const auto& key : keys.Zeitraum) {
-        const std::string_view v = value("Zeitraum", key);
-        const Fields fields(v);
+        const Fields fields(value("Zeitraum", key), 5);
         if (DateField(fields.f[0]) > d || d > DateField(fields.f[1]))
             continue;
-        if (!DayCounts(IntField(fields.f[4], 3), state, d))
+        if (!counts(IntField(fields.f[4], 3)))
             continue;
         AddEntry(day, fields.f[2], "Z", fields.f[3]);
     }
     for (const auto& key : keys.Multi) {
-        const std::string_view v = value("Multi", key);
-        const Fields fields(v);
-        if (!DateInList(fields.afterThird, d) || !DayCounts(IntField(fields.f[2], 3), state, d))
+        const Fields fields(value("Multi", key), 3);
+        // The day filter first: it is a table lookup, the date set has to be read.
+        if (!counts(IntField(fields.f[2], 3)) || !DateInList(fields.afterThird, d))
             continue;
         AddEntry(day, fields.f[0], "M", fields.f[1]);
     }
 
     day.CountdownText.clear();
-    const TDateTime target = DateField(file->readString("Standard", "CountdownDatum", ""));
+    const TDateTime target = DateField(file->readView("Standard", "CountdownDatum", ""));
     if (target > 0) {
         const DayFilter filter = file->readInteger("Standard", "CountdownATM", 0);
-        if (d <= target && d >= WholeDay(referenceDate) && DayCounts(filter, state, d)) {
+        if (d <= target && d >= WholeDay(referenceDate) && counts(filter)) {
             day.CountdownText = std::to_string(CountDays(filter, state, d, target) - 1);
         }
     }

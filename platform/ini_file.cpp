@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,16 +26,105 @@ struct IniFile::Line {
     bool isPair = false;
 };
 
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// SameTextAscii, inline for the lookups below.
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+// Files with up to this many sections find a section by comparing names: cheaper than building
+// the lower-case name and hashing it for the index, for the few sections a data file has.
+constexpr size_t kSectionScanLimit = 32;
+
+// FNV-1a over the lower-cased letters, then a finaliser that spreads the bits, so that keys
+// such as "0000".."9999" do not cluster in the open-addressing table below.
+std::uint32_t KeyHash(std::string_view key) {
+    std::uint32_t h = 2166136261u;
+    for (char c : key) {
+        h ^= static_cast<unsigned char>(LowerAscii(c));
+        h *= 16777619u;
+    }
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+}  // namespace
+
 struct IniFile::Section {
     std::string name;       // as written in the header
     std::string header;     // the header line as it stood, re-written unchanged
     std::vector<Line> lines;
-    std::unordered_map<std::string, size_t> keyIndex;  // lower-case key -> first line
+
+    // Key -> first line with that key: an open-addressing table of small slots. The day model
+    // looks up every entry of the file once per painted day; a node-based map would chase a
+    // pointer per probe through memory that a file of thousands of entries does not keep in
+    // cache, while here a lookup touches one slot and the line itself.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t line = 0;  // line index + 1; 0 marks an empty slot
+    };
+    std::vector<Slot> slots;
+    size_t keyCount = 0;
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
 
     void reindex() {
-        keyIndex.clear();
+        slots.clear();
+        keyCount = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].isPair) keyIndex.emplace(AsciiLower(lines[i].key), i);
+            if (lines[i].isPair) addKey(i);
+        }
+    }
+
+    // Index of the first line with the (trimmed) key, compared without case; npos if none.
+    size_t findKey(std::string_view key) const {
+        if (slots.empty()) return npos;
+        const std::uint32_t h = KeyHash(key);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots[i];
+            if (s.line == 0) return npos;
+            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key)) return s.line - 1;
+        }
+    }
+
+    // Records line `index` under its key unless an earlier line holds the key already.
+    void addKey(size_t index) {
+        if ((keyCount + 1) * 2 > slots.size()) grow();
+        const std::string_view key = lines[index].key;
+        const std::uint32_t h = KeyHash(key);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.line == 0) {
+                s = {h, static_cast<std::uint32_t>(index + 1)};
+                ++keyCount;
+                return;
+            }
+            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key)) return;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        const size_t mask = slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.line == 0) continue;
+            size_t i = s.hash & mask;
+            while (slots[i].line != 0) i = (i + 1) & mask;
+            slots[i] = s;
         }
     }
 };
@@ -56,9 +146,7 @@ std::string AsciiLower(std::string_view s) {
     return r;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
-}
+bool SameTextAscii(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 
 namespace {
 
@@ -305,12 +393,22 @@ const IniFile::Section* IniFile::findSection(std::string_view section) const {
 }
 
 const std::string* IniFile::findValue(std::string_view section, std::string_view key) const {
+    const std::string_view trimmedKey = TrimBlanks(key);
+    if (sections_.size() <= kSectionScanLimit) {
+        // The sections of a name in file order, as the index lists them.
+        const std::string_view name = TrimBlanks(section);
+        for (const auto& s : sections_) {
+            if (!EqualNoCase(s->name, name)) continue;
+            const size_t k = s->findKey(trimmedKey);
+            if (k != Section::npos) return &s->lines[k].value;
+        }
+        return nullptr;
+    }
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
     if (it == sectionIndex_.end()) return nullptr;
-    const std::string lowerKey = AsciiLower(TrimBlanks(key));
     for (const Section* s : it->second) {
-        const auto k = s->keyIndex.find(lowerKey);
-        if (k != s->keyIndex.end()) return &s->lines[k->second].value;
+        const size_t k = s->findKey(trimmedKey);
+        if (k != Section::npos) return &s->lines[k].value;
     }
     return nullptr;
 }
@@ -376,13 +474,13 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     modified_ = true;
-    const std::string lowerKey = AsciiLower(TrimBlanks(key));
+    const std::string_view trimmedKey = TrimBlanks(key);
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
     if (it != sectionIndex_.end()) {
         for (Section* s : it->second) {
-            const auto k = s->keyIndex.find(lowerKey);
-            if (k != s->keyIndex.end()) {
-                s->lines[k->second].value = std::string(value);
+            const size_t k = s->findKey(trimmedKey);
+            if (k != Section::npos) {
+                s->lines[k].value = std::string(value);
                 return;
             }
         }
@@ -404,8 +502,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     l.key = std::string(TrimBlanks(key));
     l.value = std::string(value);
     if (at == target->lines.size()) {
-        target->keyIndex.emplace(lowerKey, at);
         target->lines.push_back(std::move(l));
+        target->addKey(at);
     } else {
         target->lines.insert(target->lines.begin() + static_cast<long>(at), std::move(l));
         target->reindex();
@@ -435,11 +533,11 @@ void IniFile::eraseSection(std::string_view section) {
 void IniFile::deleteKey(std::string_view section, std::string_view key) {
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
     if (it == sectionIndex_.end()) return;
-    const std::string lowerKey = AsciiLower(TrimBlanks(key));
+    const std::string_view trimmedKey = TrimBlanks(key);
     for (Section* s : it->second) {
-        const auto k = s->keyIndex.find(lowerKey);
-        if (k != s->keyIndex.end()) {
-            s->lines.erase(s->lines.begin() + static_cast<long>(k->second));
+        const size_t k = s->findKey(trimmedKey);
+        if (k != Section::npos) {
+            s->lines.erase(s->lines.begin() + static_cast<long>(k));
             s->reindex();
             modified_ = true;
             return;
