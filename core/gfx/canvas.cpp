@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include "core/gfx/image_memory.h"
+
 namespace zim {
 
 namespace {
@@ -32,7 +34,7 @@ QFont ToQFont(const TFontSpec& spec) {
 }
 
 QImage MakeCanvasImage(int width, int height) {
-    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    QImage image = NewLargeImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     image.setDotsPerMeterX(kDotsPerMeter96);
     image.setDotsPerMeterY(kDotsPerMeter96);
     image.fill(Qt::white);

@@ -1,5 +1,6 @@
 #include "core/gfx/pictures.h"
 
+#include "core/gfx/image_memory.h"
 #include "platform/messages.h"
 
 #include <QString>
@@ -67,7 +68,7 @@ void CheckPictureSize(std::uint64_t width, std::uint64_t height) {
 
 QImage NewImage(int width, int height, QImage::Format format) {
     CheckPictureSize(width, height);
-    QImage image(width, height, format);
+    QImage image = NewLargeImage(width, height, format);
     if (image.isNull()) {
         throw std::runtime_error("Das Bild ist mit " + std::to_string(width) + " × " +
                                  std::to_string(height) + " Punkten zu groß.");
@@ -346,6 +347,16 @@ bool LoadPng(QImage& image, const std::string& file, bool toRgb) {
 
 namespace {
 
+// libjpeg-turbo's pixel layouts that are QImage::Format_RGB32 in memory (0xffRRGGBB in native
+// byte order): with alpha 0xFF when decoding, alpha ignored when encoding.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_BGRA;
+constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_XRGB;
+#endif
+
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -424,6 +435,19 @@ bool JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine) {
         return false;
     }
     j_decompress_ptr cinfo = &job->cinfo;
+    if (cinfo->out_color_space == kJpegRgb32) {
+        // libjpeg writes RGB32 pixels itself: straight into the image's rows.
+        while (cinfo->output_scanline < cinfo->output_height) {
+            JSAMPROW rows[16];
+            const JDIMENSION first = cinfo->output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->output_height - first);
+            for (JDIMENSION i = 0; i < count; ++i) {
+                rows[i] = bits + (first + i) * bytesPerLine;
+            }
+            jpeg_read_scanlines(cinfo, rows, count);
+        }
+        return true;
+    }
     const int components = cinfo->output_components;
     const bool adobeInverted = cinfo->saw_Adobe_marker;
     JSAMPARRAY buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
@@ -436,8 +460,6 @@ bool JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine) {
         for (JDIMENSION x = 0; x < cinfo->output_width; ++x, in += components) {
             if (components == 1) {
                 out[x] = qRgb(in[0], in[0], in[0]);
-            } else if (components == 3) {
-                out[x] = qRgb(in[0], in[1], in[2]);
             } else {
                 // Adobe writes CMYK inverted (255 = no ink).
                 int c = adobeInverted ? in[0] : 255 - in[0];
@@ -478,7 +500,7 @@ void LoadJpeg(QImage& image, const std::string& file) {
             break;
         case JCS_YCbCr:
         case JCS_RGB:
-            cinfo.out_color_space = JCS_RGB;
+            cinfo.out_color_space = kJpegRgb32;
             break;
         case JCS_CMYK:
         case JCS_YCCK:
@@ -924,7 +946,7 @@ struct JpegWriteJob {
 };
 
 bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLine, int width, int height,
-                     int quality) {
+                     J_COLOR_SPACE colorSpace, int components, int quality) {
     if (setjmp(job->err.jump)) {
         return false;
     }
@@ -938,8 +960,8 @@ bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLin
     cinfo->dest = &job->dest.pub;
     cinfo->image_width = static_cast<JDIMENSION>(width);
     cinfo->image_height = static_cast<JDIMENSION>(height);
-    cinfo->input_components = 3;
-    cinfo->in_color_space = JCS_RGB;
+    cinfo->input_components = components;
+    cinfo->in_color_space = colorSpace;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
@@ -958,10 +980,13 @@ void WriteJpeg(const QImage& image, const std::string& file, int quality) {
     if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
         throw std::runtime_error(CannotWrite(file) + " Das Bild ist zu groß.");
     }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // An RGB32 image (every painted wallpaper) goes to libjpeg as it is; other formats are
+    // converted to RGB first. Both give the same file.
+    const bool rgb32 = image.format() == QImage::Format_RGB32;
+    const QImage rgb = rgb32 ? image : image.convertToFormat(QImage::Format_RGB888);
     JpegWriteJob job;
     if (!JpegEncodePhase(&job, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(),
-                         std::clamp(quality, 1, 100))) {
+                         rgb32 ? kJpegRgb32Input : JCS_RGB, rgb32 ? 4 : 3, std::clamp(quality, 1, 100))) {
         throw std::runtime_error(CannotWrite(file) + " " + job.err.message);
     }
     ReplaceFile(file, job.dest.buffer, job.dest.size);
