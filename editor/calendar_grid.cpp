@@ -105,7 +105,10 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        // The base leaves an empty clip region behind when the painter had no clipping.
+        painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
         const int col = orientation() == Qt::Horizontal ? logicalIndex + 1 : 0;
         const int row = orientation() == Qt::Horizontal ? 0 : logicalIndex + 1;
         grid_->DrawCell(painter, col, row, rect, gdFixed);
@@ -380,7 +383,11 @@ void TzimKalenderGrid::SelectDateCell() {
     }
     const bool wasUpdating = std::exchange(updating_, true);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index);
+    // A hidden grid does not know its viewport yet; scrolling then would leave the header
+    // offsets out of step with the scroll bars. showEvent scrolls instead.
+    if (isVisible()) {
+        scrollTo(index);
+    }
     updating_ = wasUpdating;
 }
 
@@ -520,6 +527,13 @@ void TzimKalenderGrid::currentChanged(const QModelIndex& current, const QModelIn
     const TDateTime date = CellDate(current.column() + 1, current.row() + 1);
     if (date >= 0) {
         SetDatum(date);
+    }
+}
+
+void TzimKalenderGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (currentIndex().isValid()) {
+        scrollTo(currentIndex());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace zim {
 
@@ -23,6 +24,8 @@ TDateTime TDateTimeOf(const QDate& date) {
 }
 
 TzimDateEdit::TzimDateEdit(QWidget* parent) : QDateEdit(parent) {
+    // Month and weekday names of the pop-up are German whatever the user's locale.
+    setLocale(QLocale(QLocale::German, QLocale::Germany));
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     // Day 0 is the lowest date the field holds, and it shows as an empty field.

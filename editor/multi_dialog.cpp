@@ -98,11 +98,16 @@ Tam_Multi::Tam_Multi(QWidget* parent) : Tak_FormF2(parent) {
     setRow->addWidget(tb_Reset);
     setRow->addSpacing(12);
     setRow->addWidget(la_Anz, 1);
+    for (QHBoxLayout* row : {textRow, yearRow, setRow}) {
+        row->setSpacing(6);
+    }
+    // The three rows spread over the height of the radio group beside them.
     auto* left = new QVBoxLayout;
     left->addLayout(textRow);
-    left->addLayout(yearRow);
-    left->addLayout(setRow);
     left->addStretch(1);
+    left->addLayout(yearRow);
+    left->addStretch(1);
+    left->addLayout(setRow);
 
     auto* grid = new QGridLayout(client);
     grid->setContentsMargins(10, 10, 10, 10);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -203,6 +204,29 @@ TEST_F(EntryDialogs, DateFieldShowsAndReadsDates) {
         TTerminRecord back;
         dialog->ReadRecord(back);
         EXPECT_EQ(back.date, c.shown.isEmpty() ? 0 : WholeDay(c.loaded));
+    }
+}
+
+TEST_F(EntryDialogs, CalendarPopUpIsGermanAndOpensAnEmptyFieldOnThisMonth) {
+    struct Case {
+        TDateTime loaded;
+        QDate page;
+    };
+    const QDate today = QDateOf(SystemDate());
+    for (const Case& c : {Case{EncodeDate(2010, 12, 24), QDate(2010, 12, 1)}, Case{0, today}}) {
+        TzimDateEdit field;
+        field.SetDate(c.loaded);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(field.width() - 6, field.height() / 2));
+        QCalendarWidget* calendar = field.calendarWidget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }, 2000));
+        EXPECT_EQ(calendar->locale().language(), QLocale::German);
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+        EXPECT_EQ(calendar->yearShown(), c.page.year());
+        EXPECT_EQ(calendar->monthShown(), c.page.month());
+        calendar->window()->hide();
+        EXPECT_EQ(field.Date(), WholeDay(c.loaded));  // looking is not choosing
     }
 }
 

@@ -35,7 +35,7 @@ constexpr TColor kSaturday = 0x0000C0;
 constexpr TColor kSunday = 0x00C000;
 constexpr TColor kHoliday = 0xC00000;
 constexpr TColor kWorkday = 0xE0E0E0;
-constexpr TColor kNoDate = 0x404040;
+constexpr TColor kNoDate = 0xB0B0B0;
 
 void UseDistinctColours(TzimKalenderGrid& grid) {
     grid.SetFarbeSamstag(kSaturday);
@@ -48,6 +48,18 @@ void UseDistinctColours(TzimKalenderGrid& grid) {
 // The colour in the middle of a cell, as painted.
 QColor CellColour(const QImage& picture, const TzimKalenderGrid& grid, int col, int row) {
     return picture.pixelColor(grid.CellRect(col, row).center());
+}
+
+// Dark pixels in a cell: the strokes of its text.
+int TextPixels(const QImage& picture, const TzimKalenderGrid& grid, int col, int row) {
+    const QRect cell = grid.CellRect(col, row).adjusted(1, 1, -1, -1);
+    int dark = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            dark += picture.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        }
+    }
+    return dark;
 }
 
 // ---- The grid ------------------------------------------------------------------------------
@@ -270,6 +282,22 @@ TEST(KalenderGrid, PagesStepByModeAndMoveTheCurrentCell) {
     }
 }
 
+TEST(KalenderGrid, GridSmallerThanItsCellsScrollsToTheCurrentCellWhenShown) {
+    TzimKalenderGrid grid;
+    grid.GotoDatum(D(29, 6, 2025));
+    grid.SetModus(kgmJahr2);  // while hidden
+    grid.resize(grid.sizeHint().width() - 200, grid.sizeHint().height() - 60);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView* columns = grid.horizontalHeader();
+    ASSERT_GT(grid.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(columns->offset(), columns->sectionPosition(grid.horizontalScrollBar()->value()));
+    EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+    // Columns reach the right edge: no blank strip after the last one.
+    EXPECT_NE(grid.columnAt(grid.viewport()->width() - 1), -1);
+}
+
 class ShownGrid : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -369,6 +397,24 @@ TEST_F(ShownGrid, CellsArePaintedWithDayColourThenTheHandlerThenTheSelection) {
               grid.palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(picture.pixelColor(selected.topLeft()), QColor(Qt::red));
     EXPECT_EQ(picture.pixelColor(selected.bottomRight()), QColor(Qt::red));
+
+    // The fixed cells carry their texts; day cells of this mode have none.
+    EXPECT_GT(TextPixels(picture, grid, 5, 0), 0);
+    EXPECT_GT(TextPixels(picture, grid, 31, 0), 0);
+    EXPECT_GT(TextPixels(picture, grid, 0, 1), 0);
+    EXPECT_GT(TextPixels(picture, grid, 0, 12), 0);
+    EXPECT_EQ(TextPixels(picture, grid, 2, 1), 0);
+}
+
+TEST_F(ShownGrid, YearByWeekdayWritesTheDayIntoEachCell) {
+    grid.SetModus(kgmJahr2);
+    grid.resize(grid.sizeHint());
+    grid.MoveTo(10, 10);
+    const QImage picture = grid.grab().toImage();
+    EXPECT_GT(TextPixels(picture, grid, 3, 1), 0);  // 01.01.2025
+    EXPECT_EQ(TextPixels(picture, grid, 2, 1), 0);  // no date
+    EXPECT_GT(TextPixels(picture, grid, 1, 0), 0);  // "Mo"
+    EXPECT_EQ(CellColour(picture, grid, 2, 1), QColorOf(kNoDate));
 }
 
 TEST_F(ShownGrid, WeekModesDrawNothingUnderTheSelection) {
