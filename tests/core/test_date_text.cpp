@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/dates.h"
 
@@ -13,11 +14,18 @@ namespace {
 
 TEST(DateText, StoredFormAgreesWithTheGeneralReaderOnEveryDay) {
     constexpr TDateTime kFallback = -1;
-    const int first = WholeDay(EncodeDate(1, 1, 1));
-    const int last = WholeDay(EncodeDate(9999, 12, 31));
-    for (int day = first; day <= last; ++day) {
-        const std::string text = DateToText(day);
-        ASSERT_EQ(DateFromText(text, kFallback), day) << text;
+    // Every day of the first and last years of the date type and of the years in use.
+    const std::pair<int, int> ranges[] = {{1, 3}, {1582, 2500}, {9997, 9999}};
+    for (const auto& [firstYear, lastYear] : ranges) {
+        const int first = WholeDay(EncodeDate(firstYear, 1, 1));
+        const int last = WholeDay(EncodeDate(lastYear, 12, 31));
+        for (int day = first; day <= last; ++day) {
+            const std::string text = DateToText(day);
+            TDateTime general = 0;
+            ASSERT_TRUE(TryTextToDate(text, general)) << text;
+            ASSERT_EQ(general, day) << text;
+            ASSERT_EQ(DateFromText(text, kFallback), day) << text;
+        }
     }
 }
 
