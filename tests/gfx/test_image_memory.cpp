@@ -38,8 +38,9 @@ TEST(ImageMemory, LargeImagesBehaveLikeQImagesOwn) {
             painter.fillRect(QRect(c.width - 10, c.height - 10, 10, 10), Qt::blue);
         }
         EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
-        if (c.format != QImage::Format_Grayscale8)
+        if (c.format != QImage::Format_Grayscale8) {
             EXPECT_EQ(image.pixelColor(c.width - 1, c.height - 1), QColor(Qt::blue));
+        }
 
         // A copy shares the pixels until one side writes; it outlives the original.
         QImage copy = image;
