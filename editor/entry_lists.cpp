@@ -1,5 +1,6 @@
 #include "editor/entry_lists.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -248,8 +249,14 @@ TzimEntryListView::TzimEntryListView(TEntryKind kind, const std::vector<TListCol
     setSortingEnabled(false);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    for (size_t i = 0; i < columns.size(); ++i)
-        header()->resizeSection(static_cast<int>(i), columns[i].width);
+    // The widths are those of a small 8-point font; a larger screen font widens a column just
+    // enough that its caption and a date still fit, so neither is cut off.
+    const QFontMetrics metrics(font());
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("00.00.00000")) + 12;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int captionWidth = header()->fontMetrics().horizontalAdvance(columns[i].caption) + 16;
+        header()->resizeSection(static_cast<int>(i), std::max({columns[i].width, captionWidth, dateWidth}));
+    }
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TzimEntryListView::SelectionChanged);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TzimEntryListView::SelectionChanged);

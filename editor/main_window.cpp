@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "controls/application.h"
 #include "core/data_folder.h"
 #include "editor/hourglass.h"
@@ -81,10 +83,22 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Tam_Main::aboutToQuit);
     }
 
-    resize(627, 430);
+    // 627 x 430 was laid out for a small 8-point font; with a larger screen font the window
+    // grows until all nine tabs fit side by side and the options page fits without scrolling
+    // (within the screen).
+    QSize size(627, 430);
+    size.setWidth(std::max(size.width(), pc->tabBar()->sizeHint().width() + 8));
+    const int frames = 16;
+    size.setHeight(std::max(
+        size.height(), mainToolBar_->sizeHint().height() + pc->tabBar()->sizeHint().height() +
+                           optionsContent_->sizeHint().height() + statusBar()->sizeHint().height() + frames));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size());
+        resize(size);
         move(area.center() - QPoint(width() / 2, height() / 2));
+    } else {
+        resize(size);
     }
 }
 

@@ -239,6 +239,7 @@ private:
     QLabel* panelCount_ = nullptr;
     QLabel* panelHint_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
+    QWidget* optionsContent_ = nullptr;
 
     TEntryDialogs* dialogs_ = nullptr;
     std::unique_ptr<TEntryDialogs> standardDialogs_;

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -64,9 +65,12 @@ void SetHintOf(QWidget* control, const QString& hint) {
     control->setStatusTip(hint);
 }
 
-QToolButton* FlatButton(QWidget* parent, QAction* action) {
+// A flat button; the small picture beside the caption tells it from the labels around it.
+QToolButton* FlatButton(QWidget* parent, QAction* action, QStyle::StandardPixmap picture) {
     auto* button = new QToolButton(parent);
+    action->setIcon(parent->style()->standardIcon(picture));
     button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setObjectName(QStringLiteral("tb_") + action->objectName().mid(3));
     return button;
@@ -244,7 +248,8 @@ QWidget* Tam_Main::createOptionsTab() {
 
     auto* colors = new QGroupBox(QStringLiteral("Farben festlegen"), content);
     auto* colorLayout = new QVBoxLayout(colors);
-    colorLayout->setSpacing(2);
+    colorLayout->setSpacing(1);
+    colorLayout->setContentsMargins(6, 2, 6, 2);
     bb_FarbeSA = NewColorButton(colors, "bb_FarbeSA", QStringLiteral("Samstage"));
     bb_FarbeSO = NewColorButton(colors, "bb_FarbeSO", QStringLiteral("Sonntage"));
     bb_FarbeFT = NewColorButton(colors, "bb_FarbeFT", QStringLiteral("Feiertage"));
@@ -311,22 +316,25 @@ QWidget* Tam_Main::createOptionsTab() {
     ed_TagBreite = NewIntField(screen, "ed_TagBreite");
     ed_TagHoehe = NewIntField(screen, "ed_TagHoehe");
     ed_TagRand = NewIntField(screen, "ed_TagRand");
-    screenGrid->addWidget(new QLabel(QStringLiteral("Größe"), screen), 0, 0);
-    screenGrid->addWidget(ed_Breite, 0, 1);
-    screenGrid->addWidget(new QLabel(QStringLiteral("x"), screen), 0, 2, Qt::AlignCenter);
-    screenGrid->addWidget(ed_Hoehe, 0, 3);
-    screenGrid->addWidget(new QLabel(QStringLiteral("Kalenderposition"), screen), 1, 0);
-    screenGrid->addWidget(new QLabel(QStringLiteral("X ="), screen), 2, 0, Qt::AlignRight);
-    screenGrid->addWidget(ed_XOffset, 2, 1);
-    screenGrid->addWidget(new QLabel(QStringLiteral("Y ="), screen), 2, 2, Qt::AlignRight);
-    screenGrid->addWidget(ed_YOffset, 2, 3);
-    screenGrid->addWidget(new QLabel(QStringLiteral("Abmessung der Tagesfelder"), screen), 3, 0, 1, 4);
-    screenGrid->addWidget(new QLabel(QStringLiteral("Breite"), screen), 4, 0, Qt::AlignRight);
-    screenGrid->addWidget(ed_TagBreite, 4, 1);
-    screenGrid->addWidget(new QLabel(QStringLiteral("Höhe"), screen), 4, 2, Qt::AlignRight);
-    screenGrid->addWidget(ed_TagHoehe, 4, 3);
-    screenGrid->addWidget(new QLabel(QStringLiteral("Abstand"), screen), 5, 0, Qt::AlignRight);
-    screenGrid->addWidget(ed_TagRand, 5, 1);
+    const auto label = [screen](const char* text) { return new QLabel(QString::fromUtf8(text), screen); };
+    screenGrid->addWidget(label("Größe"), 0, 0);
+    screenGrid->addWidget(ed_Breite, 0, 2);
+    screenGrid->addWidget(label("x"), 0, 3, Qt::AlignCenter);
+    screenGrid->addWidget(ed_Hoehe, 0, 4);
+    screenGrid->addWidget(label("Kalenderposition"), 1, 0);
+    screenGrid->addWidget(label("X ="), 1, 1, Qt::AlignRight);
+    screenGrid->addWidget(ed_XOffset, 1, 2);
+    screenGrid->addWidget(label("Y ="), 1, 3, Qt::AlignRight);
+    screenGrid->addWidget(ed_YOffset, 1, 4);
+    screenGrid->addWidget(label("Abmessung der Tagesfelder"), 2, 0, 1, 5);
+    screenGrid->addWidget(label("Breite"), 3, 1, Qt::AlignRight);
+    screenGrid->addWidget(ed_TagBreite, 3, 2);
+    screenGrid->addWidget(label("Höhe"), 3, 3, Qt::AlignRight);
+    screenGrid->addWidget(ed_TagHoehe, 3, 4);
+    screenGrid->addWidget(label("Abstand"), 4, 1, Qt::AlignRight);
+    screenGrid->addWidget(ed_TagRand, 4, 2);
+    screenGrid->setColumnStretch(5, 1);
+    screenGrid->setVerticalSpacing(2);
 
     auto* files =
         new QGroupBox(QStringLiteral("Die Daten werden in der folgenden Datei gespeichert"), content);
@@ -339,25 +347,34 @@ QWidget* Tam_Main::createOptionsTab() {
     la_bmp->setObjectName(QStringLiteral("la_bmp"));
     ed_bmp = new TzimFolderEdit(files);
     ed_bmp->setObjectName(QStringLiteral("ed_bmp"));
+    filesLayout->setSpacing(2);
+    filesLayout->setContentsMargins(8, 2, 8, 4);
     filesLayout->addWidget(la_Ini);
     filesLayout->addWidget(la_bmp);
     filesLayout->addWidget(ed_bmp);
 
+    // Three columns above the data file group: colours; display choices and contact; state
+    // and screen.
+    for (TzimRadioGroup* group : {rg_Anzeige, rg_TermineAusrichtung, rg_AusgabeAls}) {
+        group->layout()->setSpacing(0);
+        group->layout()->setContentsMargins(8, 2, 8, 2);
+    }
     auto* middle = new QVBoxLayout;
     middle->addWidget(rg_Anzeige);
     middle->addWidget(rg_TermineAusrichtung);
     middle->addWidget(rg_AusgabeAls);
+    middle->addWidget(contact);
     middle->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(state);
     right->addWidget(screen);
-    right->addWidget(contact);
     right->addStretch(1);
     grid->addWidget(colors, 0, 0);
     grid->addLayout(middle, 0, 1);
     grid->addLayout(right, 0, 2);
     grid->addWidget(files, 1, 0, 1, 3);
     grid->setColumnStretch(2, 1);
+    optionsContent_ = content;
     return Scrolling(content, pc);
 }
 
@@ -372,7 +389,7 @@ QWidget* Tam_Main::createPictureTab() {
     ed_GrafikD->setObjectName(QStringLiteral("ed_GrafikD"));
     ed_GrafikD->setText(QString::fromUtf8(kPromptGrafikD.data(), static_cast<int>(kPromptGrafikD.size())));
     grid->addWidget(ed_GrafikD, 1, 0);
-    grid->addWidget(FlatButton(group, ax_Grafik), 1, 1);
+    grid->addWidget(FlatButton(group, ax_Grafik, QStyle::SP_DialogOpenButton), 1, 1);
     grid->addWidget(
         new QLabel(QStringLiteral("oder ein Verzeichnis wählen, das mehrere Hintergrundbilder enthält"),
                    group),
@@ -381,7 +398,7 @@ QWidget* Tam_Main::createPictureTab() {
     ed_GrafikV->setObjectName(QStringLiteral("ed_GrafikV"));
     ed_GrafikV->SetText(QString::fromUtf8(kPromptGrafikV.data(), static_cast<int>(kPromptGrafikV.size())));
     grid->addWidget(ed_GrafikV, 3, 0, 1, 2);
-    grid->addWidget(FlatButton(group, ax_DesignV), 4, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(FlatButton(group, ax_DesignV, QStyle::SP_DesktopIcon), 4, 0, 1, 2, Qt::AlignLeft);
 
     auto* position = new QWidget(group);
     auto* row = new QHBoxLayout(position);
@@ -394,7 +411,7 @@ QWidget* Tam_Main::createPictureTab() {
     row->addWidget(new QLabel(QStringLiteral("Y ="), position));
     ed_GrafikY = NewIntField(position, "ed_GrafikY");
     row->addWidget(ed_GrafikY);
-    row->addWidget(FlatButton(position, ax_GrafikUR));
+    row->addWidget(FlatButton(position, ax_GrafikUR, QStyle::SP_ArrowDown));
     row->addStretch(1);
     grid->addWidget(position, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);

@@ -3,14 +3,19 @@
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLockFile>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -18,6 +23,7 @@
 
 #include "core/gfx/painter.h"
 #include "editor/editor_test_support.h"
+#include "editor/entry_dialogs.h"
 #include "editor/entry_lists.h"
 #include "editor/hourglass.h"
 #include "editor/single_instance.h"
@@ -186,7 +192,11 @@ TEST(EntryListModel, ShowsOnlyItsColumnsButKeepsEverySubItem) {
 TEST_F(EditorTest, WindowTabsListsAndActions) {
     writeData("");
     Tam_Main& w = open();
-    EXPECT_EQ(w.size(), QSize(627, 430));
+    // At least 627 x 430, wider when the nine tabs need it.
+    EXPECT_GE(w.width(), 627);
+    EXPECT_GE(w.height(), 430);
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LE(std::min(w.pc->tabBar()->sizeHint().width(), screenWidth), w.width());
     EXPECT_TRUE(w.windowTitle().startsWith("zimWandblatt 1.50 "));
 
     const QStringList captions = {"Termine",        "Geburtstage", "Zeitraum", "Zyklische Termine",
@@ -200,6 +210,19 @@ TEST_F(EditorTest, WindowTabsListsAndActions) {
     EXPECT_EQ(w.pc->tabToolTip(4), "sich unregelmäßig wiederholende Termine");
     EXPECT_EQ(w.pc->tabToolTip(7), "Programmoptionen ");
     EXPECT_EQ(w.pc->currentIndex(), 0);
+    // The options page fits without scrolling.
+    w.show();
+    w.pc->setCurrentIndex(7);
+    auto* options = qobject_cast<QScrollArea*>(w.pc->currentWidget());
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(20);
+    EXPECT_FALSE(options->verticalScrollBar()->isVisible())
+        << options->widget()->sizeHint().height() << " " << options->viewport()->height() << " "
+        << w.height();
+    EXPECT_FALSE(options->horizontalScrollBar()->isVisible())
+        << options->widget()->sizeHint().width() << " " << options->viewport()->width() << " " << w.width();
+    w.pc->setCurrentIndex(0);
 
     struct ListCase {
         TzimEntryListView* list;
@@ -218,7 +241,13 @@ TEST_F(EditorTest, WindowTabsListsAndActions) {
         for (size_t i = 0; i < c.columns.size(); ++i) {
             EXPECT_EQ(c.list->Model()->headerData(static_cast<int>(i), Qt::Horizontal).toString(),
                       c.columns[i].first);
-            EXPECT_EQ(c.list->header()->sectionSize(static_cast<int>(i)), c.columns[i].second);
+            // The width of the form, or wider where the screen font needs it for a date.
+            const int width = c.list->header()->sectionSize(static_cast<int>(i));
+            EXPECT_GE(width, c.columns[i].second);
+            EXPECT_GT(width, c.list->fontMetrics().horizontalAdvance("00.00.0000"));
+            if (c.columns[i].second == 300) {
+                EXPECT_LT(width, 310);
+            }
         }
         EXPECT_EQ(c.list->selectionMode(), QAbstractItemView::ExtendedSelection);
         EXPECT_EQ(c.list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -694,6 +723,62 @@ TEST_F(EditorTest, DeleteAsksTheKindsQuestionAndRemovesEverySelectedItem) {
         EXPECT_EQ(m.kind, MessageKind::Question);
     EXPECT_EQ(w.lvg->Model()->Count(), 0);
     EXPECT_EQ(w.lvz->Model()->Count(), 1);
+}
+
+// The program's own dialogs: the answer is given from inside the modal loop, and a dialog
+// still open after a while is cancelled, so that a failing test cannot hang.
+void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+    QTimer::singleShot(0, [answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        answer(dialog);
+    });
+    QTimer::singleShot(5000, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+}
+
+TEST_F(EditorTest, NewAndEditThroughTheProgramsDialogs) {
+    writeData("[Zeitraum]\n0000=01.07.2010;13.08.2010;Sommerferien;clGreen;2;\n");
+    Tam_Main& w = open();
+    w.SetEntryDialogs(nullptr);
+    w.show();
+
+    AnswerNextDialog([](QWidget* dialog) {
+        auto* termin = qobject_cast<Tam_Termin*>(dialog);
+        ASSERT_NE(termin, nullptr);
+        termin->ed_Datum->SetDate(EncodeDate(2031, 5, 4));
+        termin->ed_Bez->setText("Zahnarzt; 9 Uhr");
+        termin->ax_Speichern->trigger();
+    });
+    w.ax_TNeu->trigger();
+    ASSERT_EQ(w.lvt->Model()->Count(), 1);
+    EXPECT_EQ(w.lvt->Model()->Item(0), (TListItem{"04.05.2031", "Zahnarzt, 9 Uhr", "clYellow"}));
+    EXPECT_TRUE(w.Modified());
+
+    Select(w.lvz, {0}, 0);
+    AnswerNextDialog([](QWidget* dialog) {
+        auto* vonBis = qobject_cast<Tam_VonBis*>(dialog);
+        ASSERT_NE(vonBis, nullptr);
+        EXPECT_EQ(vonBis->ed_Bez->text(), "Sommerferien");
+        EXPECT_EQ(vonBis->rg_Ausser->ItemIndex(), 2);
+        vonBis->ed_Bez->setText("Ferien");
+        vonBis->ax_Speichern->trigger();
+    });
+    w.ax_ZEdit->trigger();
+    EXPECT_EQ(w.lvz->Model()->Item(0), (TListItem{"01.07.2010", "13.08.2010", "Ferien", "clGreen", "2"}));
+
+    // Cancelled: nothing changes.
+    w.SetModified(false);
+    AnswerNextDialog([](QWidget* dialog) {
+        auto* zyklisch = qobject_cast<Tam_Zyklisch*>(dialog);
+        ASSERT_NE(zyklisch, nullptr);
+        zyklisch->ax_Abbruch->trigger();
+    });
+    w.ax_YNeu->trigger();
+    EXPECT_EQ(w.lvy->Model()->Count(), 0);
+    EXPECT_FALSE(w.Modified());
 }
 
 // ---------------------------------------------------------------------------------------------
