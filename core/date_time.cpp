@@ -14,10 +14,12 @@ using namespace std::chrono;
 constexpr sys_days kDayZero = sys_days{year{1899} / December / 30};
 
 bool ParseNumber(std::string_view s, int maxDigits, int& out) {
-    if (s.empty() || static_cast<int>(s.size()) > maxDigits) return false;
+    if (s.empty() || static_cast<int>(s.size()) > maxDigits)
+        return false;
     out = 0;
     for (char c : s) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
         out = out * 10 + (c - '0');
     }
     return true;
@@ -25,16 +27,19 @@ bool ParseNumber(std::string_view s, int maxDigits, int& out) {
 }  // namespace
 
 bool TryEncodeDate(int y, int m, int d, TDateTime& out) {
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31)
+        return false;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
-    if (!ymd.ok()) return false;
+    if (!ymd.ok())
+        return false;
     out = FromSysDays(sys_days{ymd});
     return true;
 }
 
 TDateTime EncodeDate(int y, int m, int d) {
     TDateTime result = 0;
-    if (!TryEncodeDate(y, m, d, result)) throw ConvertError("Ungültiges Argument zum Codieren des Datums");
+    if (!TryEncodeDate(y, m, d, result))
+        throw ConvertError("Ungültiges Argument zum Codieren des Datums");
     return result;
 }
 
@@ -45,9 +50,13 @@ void DecodeDate(TDateTime date, int& y, int& m, int& d) {
     d = static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
-sys_days ToSysDays(TDateTime date) { return kDayZero + days{WholeDay(date)}; }
+sys_days ToSysDays(TDateTime date) {
+    return kDayZero + days{WholeDay(date)};
+}
 
-TDateTime FromSysDays(sys_days d) { return static_cast<TDateTime>((d - kDayZero).count()); }
+TDateTime FromSysDays(sys_days d) {
+    return static_cast<TDateTime>((d - kDayZero).count());
+}
 
 std::string DateToText(TDateTime date) {
     int y, m, d;
@@ -58,12 +67,16 @@ std::string DateToText(TDateTime date) {
 }
 
 bool TryTextToDate(std::string_view text, TDateTime& out) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     const auto p1 = text.find('.');
-    if (p1 == std::string_view::npos) return false;
+    if (p1 == std::string_view::npos)
+        return false;
     const auto p2 = text.find('.', p1 + 1);
-    if (p2 == std::string_view::npos) return false;
+    if (p2 == std::string_view::npos)
+        return false;
     int d, m, y;
     const auto yearText = text.substr(p2 + 1);
     if (!ParseNumber(text.substr(0, p1), 2, d) || !ParseNumber(text.substr(p1 + 1, p2 - p1 - 1), 2, m) ||

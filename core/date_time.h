@@ -14,7 +14,9 @@ using TDateTime = double;
 inline constexpr int kUnixEpochDay = 25569;
 
 // Whole day of a date (fraction cut off towards zero, as the date type does).
-inline int WholeDay(TDateTime d) { return static_cast<int>(d); }
+inline int WholeDay(TDateTime d) {
+    return static_cast<int>(d);
+}
 
 // Year 1..9999, month 1..12, day valid for the month. Returns false for an impossible date.
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);

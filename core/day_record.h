@@ -14,7 +14,7 @@ struct TKalenderTagRecord {
     TDateTime ReferenceDate = 0;
     // Three parallel lists, every item followed by ";": item i of each describes one entry.
     std::string Texts;
-    std::string Kinds;  // "G", "T", "Y", "Z" or "M"
+    std::string Kinds;   // "G", "T", "Y", "Z" or "M"
     std::string Colors;  // colour texts as stored
     std::string CountdownText;
 };

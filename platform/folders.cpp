@@ -13,14 +13,17 @@ namespace {
 
 std::string StandardFolder(QStandardPaths::StandardLocation location) {
     const QString path = QStandardPaths::writableLocation(location);
-    if (path.isEmpty()) return {};
+    if (path.isEmpty())
+        return {};
     return WithTrailingSlash(path.toStdString());
 }
 
 std::string EnvFolder(const char* name, const char* fallbackBelowHome) {
-    if (const char* v = std::getenv(name); v && *v) return WithTrailingSlash(v);
+    if (const char* v = std::getenv(name); v && *v)
+        return WithTrailingSlash(v);
     const char* home = std::getenv("HOME");
-    if (!home || !*home || !fallbackBelowHome) return {};
+    if (!home || !*home || !fallbackBelowHome)
+        return {};
     return WithTrailingSlash(std::string(home) + "/" + fallbackBelowHome);
 }
 
@@ -33,15 +36,22 @@ std::filesystem::path ExecutablePath() {
 }  // namespace
 
 std::string WithTrailingSlash(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && path.back() != '/')
+        path += '/';
     return path;
 }
 
-std::string UserDocumentsFolder() { return StandardFolder(QStandardPaths::DocumentsLocation); }
+std::string UserDocumentsFolder() {
+    return StandardFolder(QStandardPaths::DocumentsLocation);
+}
 
-std::string UserPicturesFolder() { return StandardFolder(QStandardPaths::PicturesLocation); }
+std::string UserPicturesFolder() {
+    return StandardFolder(QStandardPaths::PicturesLocation);
+}
 
-std::string UserConfigFolder() { return EnvFolder("XDG_CONFIG_HOME", ".config"); }
+std::string UserConfigFolder() {
+    return EnvFolder("XDG_CONFIG_HOME", ".config");
+}
 
 std::string UserRuntimeFolder() {
     std::string f = EnvFolder("XDG_RUNTIME_DIR", nullptr);
@@ -53,6 +63,8 @@ std::string ExecutableFolder() {
     return p.empty() ? std::string() : WithTrailingSlash(p.parent_path().string());
 }
 
-std::string ExecutableName() { return ExecutablePath().filename().string(); }
+std::string ExecutableName() {
+    return ExecutablePath().filename().string();
+}
 
 }  // namespace zim

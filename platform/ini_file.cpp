@@ -28,13 +28,17 @@ struct IniFile::Line {
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // SameTextAscii, inline for the lookups below.
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
     }
     return true;
 }
@@ -62,8 +66,8 @@ std::uint32_t KeyHash(std::string_view key) {
 }  // namespace
 
 struct IniFile::Section {
-    std::string name;       // as written in the header
-    std::string header;     // the header line as it stood, re-written unchanged
+    std::string name;    // as written in the header
+    std::string header;  // the header line as it stood, re-written unchanged
     std::vector<Line> lines;
 
     // Key -> first line with that key: an open-addressing table of small slots. The day model
@@ -83,25 +87,30 @@ struct IniFile::Section {
         slots.clear();
         keyCount = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].isPair) addKey(i);
+            if (lines[i].isPair)
+                addKey(i);
         }
     }
 
     // Index of the first line with the (trimmed) key, compared without case; npos if none.
     size_t findKey(std::string_view key) const {
-        if (slots.empty()) return npos;
+        if (slots.empty())
+            return npos;
         const std::uint32_t h = KeyHash(key);
         const size_t mask = slots.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot& s = slots[i];
-            if (s.line == 0) return npos;
-            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key)) return s.line - 1;
+            if (s.line == 0)
+                return npos;
+            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key))
+                return s.line - 1;
         }
     }
 
     // Records line `index` under its key unless an earlier line holds the key already.
     void addKey(size_t index) {
-        if ((keyCount + 1) * 2 > slots.size()) grow();
+        if ((keyCount + 1) * 2 > slots.size())
+            grow();
         const std::string_view key = lines[index].key;
         const std::uint32_t h = KeyHash(key);
         const size_t mask = slots.size() - 1;
@@ -112,7 +121,8 @@ struct IniFile::Section {
                 ++keyCount;
                 return;
             }
-            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key)) return;
+            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key))
+                return;
         }
     }
 
@@ -121,9 +131,11 @@ struct IniFile::Section {
         slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
         const size_t mask = slots.size() - 1;
         for (const Slot& s : old) {
-            if (s.line == 0) continue;
+            if (s.line == 0)
+                continue;
             size_t i = s.hash & mask;
-            while (slots[i].line != 0) i = (i + 1) & mask;
+            while (slots[i].line != 0)
+                i = (i + 1) & mask;
             slots[i] = s;
         }
     }
@@ -133,28 +145,33 @@ IniWriteError::IniWriteError(const std::string& path)
     : std::runtime_error("nach " + path + " kann nicht geschrieben werden"), path_(path) {}
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
 std::string AsciiLower(std::string_view s) {
     std::string r(s);
     for (char& c : r) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return r;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    return EqualNoCase(a, b);
+}
 
 namespace {
 
 // Code points of Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned bytes.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -193,14 +210,17 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     } else {
         return 0;
     }
-    if (i + len > s.size()) return 0;
+    if (i + len > s.size())
+        return 0;
     for (size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
+        if ((b & 0xC0) != 0x80)
+            return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
     static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
     return len;
 }
 
@@ -219,18 +239,22 @@ bool ParseInt(std::string_view text, int& out) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     unsigned long long v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v, base);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        return false;
     // Hexadecimal values cover the full 32 bits (colours such as $80000018).
     if (base == 16) {
-        if (v > 0xFFFFFFFFull) return false;
+        if (v > 0xFFFFFFFFull)
+            return false;
         const auto u = static_cast<uint32_t>(v);
         out = negative ? -static_cast<int32_t>(u) : static_cast<int32_t>(u);
         return true;
     }
-    if (v > (negative ? 2147483648ull : 2147483647ull)) return false;
+    if (v > (negative ? 2147483648ull : 2147483647ull))
+        return false;
     out = negative ? static_cast<int>(-static_cast<long long>(v)) : static_cast<int>(v);
     return true;
 }
@@ -293,13 +317,16 @@ bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         char32_t cp;
         const size_t len = DecodeUtf8(s, i, cp);
-        if (len == 0) return false;
+        if (len == 0)
+            return false;
         i += len;
     }
     return true;
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) { reload(); }
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+    reload();
+}
 
 IniFile::~IniFile() = default;
 
@@ -340,10 +367,12 @@ void IniFile::parse(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
 
         const std::string_view trimmed = TrimBlanks(line);
         if (!trimmed.empty() && trimmed.front() == '[') {
@@ -398,17 +427,21 @@ const std::string* IniFile::findValue(std::string_view section, std::string_view
         // The sections of a name in file order, as the index lists them.
         const std::string_view name = TrimBlanks(section);
         for (const auto& s : sections_) {
-            if (!EqualNoCase(s->name, name)) continue;
+            if (!EqualNoCase(s->name, name))
+                continue;
             const size_t k = s->findKey(trimmedKey);
-            if (k != Section::npos) return &s->lines[k].value;
+            if (k != Section::npos)
+                return &s->lines[k].value;
         }
         return nullptr;
     }
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
-    if (it == sectionIndex_.end()) return nullptr;
+    if (it == sectionIndex_.end())
+        return nullptr;
     for (const Section* s : it->second) {
         const size_t k = s->findKey(trimmedKey);
-        if (k != Section::npos) return &s->lines[k].value;
+        if (k != Section::npos)
+            return &s->lines[k].value;
     }
     return nullptr;
 }
@@ -417,7 +450,8 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
     return std::string(readView(section, key, def));
 }
 
-std::string_view IniFile::readView(std::string_view section, std::string_view key, std::string_view def) const {
+std::string_view IniFile::readView(std::string_view section, std::string_view key,
+                                   std::string_view def) const {
     const std::string* v = findValue(section, key);
     return v ? DropQuotes(*v) : def;
 }
@@ -435,10 +469,12 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool def)
 std::vector<std::string> IniFile::readSection(std::string_view section) const {
     std::vector<std::string> keys;
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
-    if (it == sectionIndex_.end()) return keys;
+    if (it == sectionIndex_.end())
+        return keys;
     for (const Section* s : it->second) {
         for (const Line& l : s->lines) {
-            if (l.isPair) keys.push_back(l.key);
+            if (l.isPair)
+                keys.push_back(l.key);
         }
     }
     return keys;
@@ -447,10 +483,12 @@ std::vector<std::string> IniFile::readSection(std::string_view section) const {
 std::vector<std::string> IniFile::readSectionValues(std::string_view section) const {
     std::vector<std::string> values;
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
-    if (it == sectionIndex_.end()) return values;
+    if (it == sectionIndex_.end())
+        return values;
     for (const Section* s : it->second) {
         for (const Line& l : s->lines) {
-            if (l.isPair) values.emplace_back(DropQuotes(l.value));
+            if (l.isPair)
+                values.emplace_back(DropQuotes(l.value));
         }
     }
     return values;
@@ -459,14 +497,17 @@ std::vector<std::string> IniFile::readSectionValues(std::string_view section) co
 std::vector<std::string> IniFile::readSections() const {
     std::vector<std::string> names;
     for (const auto& s : sections_) {
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameTextAscii(n, s->name); })) {
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return SameTextAscii(n, s->name); })) {
             names.push_back(s->name);
         }
     }
     return names;
 }
 
-bool IniFile::sectionExists(std::string_view section) const { return findSection(section) != nullptr; }
+bool IniFile::sectionExists(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
 
 bool IniFile::valueExists(std::string_view section, std::string_view key) const {
     return findValue(section, key) != nullptr;
@@ -496,7 +537,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     // New keys go after the section's last key, before trailing blank lines and comments.
     size_t at = target->lines.size();
-    while (at > 0 && !target->lines[at - 1].isPair) --at;
+    while (at > 0 && !target->lines[at - 1].isPair)
+        --at;
     Line l;
     l.isPair = true;
     l.key = std::string(TrimBlanks(key));
@@ -532,7 +574,8 @@ void IniFile::eraseSection(std::string_view section) {
 
 void IniFile::deleteKey(std::string_view section, std::string_view key) {
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
-    if (it == sectionIndex_.end()) return;
+    if (it == sectionIndex_.end())
+        return;
     const std::string_view trimmedKey = TrimBlanks(key);
     for (Section* s : it->second) {
         const size_t k = s->findKey(trimmedKey);
@@ -548,7 +591,8 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
 std::string IniFile::toText() const {
     const char* nl = crlf_ ? "\r\n" : "\n";
     std::string out;
-    for (const auto& l : preamble_) out.append(l).append(nl);
+    for (const auto& l : preamble_)
+        out.append(l).append(nl);
     for (const auto& s : sections_) {
         out.append(s->header).append(nl);
         for (const Line& l : s->lines) {
@@ -564,35 +608,43 @@ std::string IniFile::toText() const {
 
 void IniFile::save() {
     std::string bytes = toText();
-    if (!utf8_) bytes = Utf8ToCp1252(bytes);
-    if (utf8Bom_) bytes.insert(0, "\xEF\xBB\xBF");
+    if (!utf8_)
+        bytes = Utf8ToCp1252(bytes);
+    if (utf8Bom_)
+        bytes.insert(0, "\xEF\xBB\xBF");
 
     std::error_code ec;
     fs::path target = path_;
-    if (target.empty()) throw IniWriteError(path_);
+    if (target.empty())
+        throw IniWriteError(path_);
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
         target = fs::weakly_canonical(target, ec);
-        if (ec) throw IniWriteError(path_);
+        if (ec)
+            throw IniWriteError(path_);
     }
 
     mode_t mode = 0644;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         // Refuse a file that its owner made read-only, even when running as root.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) throw IniWriteError(path_);
+        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+            throw IniWriteError(path_);
         mode = st.st_mode & 07777;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw IniWriteError(path_);
+    if (fd < 0)
+        throw IniWriteError(path_);
     bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+        if (ok)
+            done += static_cast<size_t>(n);
     }
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -21,11 +21,17 @@ MessagePresenter* gPresenter = nullptr;
 
 }  // namespace
 
-void SetMessagePresenter(MessagePresenter* presenter) { gPresenter = presenter; }
+void SetMessagePresenter(MessagePresenter* presenter) {
+    gPresenter = presenter;
+}
 
-MessagePresenter* CurrentMessagePresenter() { return gPresenter ? gPresenter : &gStderrPresenter; }
+MessagePresenter* CurrentMessagePresenter() {
+    return gPresenter ? gPresenter : &gStderrPresenter;
+}
 
-void ShowError(const std::string& text) { CurrentMessagePresenter()->present(MessageKind::Error, text); }
+void ShowError(const std::string& text) {
+    CurrentMessagePresenter()->present(MessageKind::Error, text);
+}
 
 void ShowInformation(const std::string& text) {
     CurrentMessagePresenter()->present(MessageKind::Information, text);

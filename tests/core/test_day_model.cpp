@@ -8,7 +8,9 @@
 namespace zim {
 namespace {
 
-TDateTime D(int d, int m, int y) { return EncodeDate(y, m, d); }
+TDateTime D(int d, int m, int y) {
+    return EncodeDate(y, m, d);
+}
 
 class DayModelTest : public test::TempHome {
 protected:
@@ -70,7 +72,8 @@ TEST_F(DayModelTest, WhichDaysAnEntryFallsOn) {
         {"period after", "[Zeitraum]\n0=01.07.2010;13.08.2010;X;c;3;\n", D(14, 8, 2010), false},
         {"period filter 2 Sunday", "[Zeitraum]\n0=01.07.2010;13.08.2010;X;c;2;\n", D(4, 7, 2010), false},
         {"period filter 2 holiday", "[Zeitraum]\n0=01.01.2025;31.12.2025;X;c;2;\n", D(1, 5, 2025), false},
-        {"period filter missing is every day", "[Zeitraum]\n0=01.07.2010;13.08.2010;X;c;\n", D(4, 7, 2010), true},
+        {"period filter missing is every day", "[Zeitraum]\n0=01.07.2010;13.08.2010;X;c;\n", D(4, 7, 2010),
+         true},
         {"period reversed", "[Zeitraum]\n0=13.08.2010;01.07.2010;X;c;3;\n", D(1, 8, 2010), false},
         {"period without end", "[Zeitraum]\n0=01.07.2010;;X;c;3;\n", D(1, 7, 2010), false},
         {"multi single date", "[Multi]\n0=X;c;3;04.01.2010;06.01.2010-08.01.2010;\n", D(4, 1, 2010), true},
@@ -110,8 +113,8 @@ TEST_F(DayModelTest, Countdown) {
         TDateTime reference;
         const char* expected;
     } cases[] = {
-        {D(23, 12, 2025), D(1, 12, 2025), "1"},  {D(24, 12, 2025), D(1, 12, 2025), "0"},
-        {D(25, 12, 2025), D(1, 12, 2025), ""},   {D(30, 11, 2025), D(1, 12, 2025), ""},
+        {D(23, 12, 2025), D(1, 12, 2025), "1"}, {D(24, 12, 2025), D(1, 12, 2025), "0"},
+        {D(25, 12, 2025), D(1, 12, 2025), ""},  {D(30, 11, 2025), D(1, 12, 2025), ""},
         {D(1, 12, 2025), D(1, 12, 2025), "23"},
     };
     for (const auto& c : cases) {
@@ -157,7 +160,8 @@ TEST_F(DayModelTest, DisplayWindow) {
         {D(12, 1, 2025), 7, D(6, 1, 2025)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DisplayWindowStart(c.reference, c.mode), c.start) << DateToText(c.reference) << " " << c.mode;
+        EXPECT_EQ(DisplayWindowStart(c.reference, c.mode), c.start)
+            << DateToText(c.reference) << " " << c.mode;
     }
 }
 

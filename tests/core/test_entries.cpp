@@ -392,8 +392,9 @@ TEST_F(EntriesFile, RefusedSaveReportsAndLeavesTheFileAsItWas) {
 }
 
 TEST_F(EntriesFile, AKeyWrittenTwiceKeepsBothEntries) {
-    writeFile(path(), "[Termine]\n0000=01.01.2011;erster;clRed;\n0000=02.01.2011;zweiter;clLime;\n"
-                      "[Notiz]\n0=eins\n0=zwei\n");
+    writeFile(path(),
+              "[Termine]\n0000=01.01.2011;erster;clRed;\n0000=02.01.2011;zweiter;clLime;\n"
+              "[Notiz]\n0=eins\n0=zwei\n");
     IniFile ini(path());
     const TEntryData d = LoadEntries(ini);
     ASSERT_EQ(d.termine.size(), 2u);

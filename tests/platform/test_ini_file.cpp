@@ -35,8 +35,8 @@ TEST_F(IniFileTest, OnePairOfEnclosingQuotesIsDropped) {
     struct Case {
         const char* stored;
         const char* read;
-    } cases[] = {{"\"/home/a b\"", "/home/a b"}, {"'x'", "x"},        {"\"\"a\"\"", "\"a\""},
-                 {"\"open", "\"open"},          {"mixed'", "mixed'"}, {"\"", "\""}};
+    } cases[] = {{"\"/home/a b\"", "/home/a b"}, {"'x'", "x"},         {"\"\"a\"\"", "\"a\""},
+                 {"\"open", "\"open"},           {"mixed'", "mixed'"}, {"\"", "\""}};
     for (const auto& c : cases) {
         writeFile(path(), std::string("[S]\nk=") + c.stored + "\n");
         IniFile ini(path());
@@ -48,9 +48,17 @@ TEST_F(IniFileTest, IntegersAndBooleans) {
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"42", 42},   {"-7", -7},         {"+3", 3},          {"$1F", 31},       {"0x10", 16},
-                 {"abc", -1},  {"", -1},           {"12abc", -1},      {"99999999999", -1},
-                 {"$80000018", static_cast<int>(0x80000018u)},         {"-2147483648", INT32_MIN}};
+    } cases[] = {{"42", 42},
+                 {"-7", -7},
+                 {"+3", 3},
+                 {"$1F", 31},
+                 {"0x10", 16},
+                 {"abc", -1},
+                 {"", -1},
+                 {"12abc", -1},
+                 {"99999999999", -1},
+                 {"$80000018", static_cast<int>(0x80000018u)},
+                 {"-2147483648", INT32_MIN}};
     for (const auto& c : cases) {
         writeFile(path(), std::string("[S]\nk=") + c.text + "\n");
         IniFile ini(path());
@@ -76,13 +84,15 @@ TEST_F(IniFileTest, KeysKeepFileOrderAndDuplicateSectionsAreMerged) {
 
 TEST_F(IniFileTest, UnknownLinesCommentsAndSectionsSurviveASave) {
     const std::string text =
-        "; Kopfkommentar\n[Fremd]\nirgendwas ohne Gleichheitszeichen\n; Kommentar\nk=v\n\n[Standard]\nModus=1\n";
+        "; Kopfkommentar\n[Fremd]\nirgendwas ohne Gleichheitszeichen\n; "
+        "Kommentar\nk=v\n\n[Standard]\nModus=1\n";
     writeFile(path(), text);
     IniFile ini(path());
     ini.writeString("Standard", "Modus", "2");
     ini.save();
-    EXPECT_EQ(readFile(path()), "; Kopfkommentar\n[Fremd]\nirgendwas ohne Gleichheitszeichen\n; Kommentar\nk=v\n\n"
-                                "[Standard]\nModus=2\n");
+    EXPECT_EQ(readFile(path()),
+              "; Kopfkommentar\n[Fremd]\nirgendwas ohne Gleichheitszeichen\n; Kommentar\nk=v\n\n"
+              "[Standard]\nModus=2\n");
 }
 
 TEST_F(IniFileTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd) {
@@ -123,7 +133,9 @@ TEST_F(IniFileTest, Windows1252FilesStayWindows1252AndUtf8StaysUtf8) {
         ini.writeString("Notiz", "0001", "Grüße");
         ini.save();
     }
-    EXPECT_EQ(readFile(path()), "[Standard]\nName=Th\xFCringen\n[Notiz]\n0000=\x80 5\n0001=Gr\xFC\xDF" "e\n");
+    EXPECT_EQ(readFile(path()),
+              "[Standard]\nName=Th\xFCringen\n[Notiz]\n0000=\x80 5\n0001=Gr\xFC\xDF"
+              "e\n");
 
     writeFile(path(), "\xEF\xBB\xBF[Standard]\nName=Thüringen\n");
     {
@@ -167,7 +179,8 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWholeAndNamesThePath) {
     EXPECT_TRUE(ini.modified());
     // No temporary file is left behind.
     int files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root())) files += e.is_regular_file();
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
 
     IniFile elsewhere("/proc/zimWandblatt-test.ini");
@@ -183,13 +196,15 @@ TEST_F(IniFileTest, SaveKeepsPermissionsAndCreatesNewFiles) {
     fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
     ini.writeString("S", "k", "w");
     ini.save();
-    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(Cp1252, RoundTripsAllAssignedBytes) {
     std::string all;
     for (int b = 1; b < 256; ++b) {
-        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            continue;
         all += static_cast<char>(b);
     }
     const std::string utf8 = Cp1252ToUtf8(all);
