@@ -2,7 +2,10 @@
 // delete, the navigator button, closing and the single instance.
 
 #include <QAbstractItemView>
+#include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -26,6 +29,7 @@
 #include "editor/entry_dialogs.h"
 #include "editor/entry_lists.h"
 #include "editor/hourglass.h"
+#include "editor/qt_texts.h"
 #include "editor/single_instance.h"
 
 namespace zim {
@@ -47,6 +51,20 @@ void Select(TzimEntryListView* list, const std::vector<int>& rows, int focused) 
         list->selectionModel()->select(list->Model()->index(r, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     list->selectionModel()->setCurrentIndex(list->Model()->index(focused, 0), QItemSelectionModel::NoUpdate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Qt's own dialogs
+
+TEST(MainWindow, QtsOwnDialogsSpeakGerman) {
+    test::TestApplication();
+    ASSERT_TRUE(InstallGermanQtTexts(*QCoreApplication::instance()));
+    const QColorDialog colors;
+    EXPECT_EQ(colors.windowTitle(), "Farbauswahl");
+    const QFontDialog fonts;
+    EXPECT_EQ(fonts.windowTitle(), "Schriftart auswählen");
+    const QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
 }
 
 // ---------------------------------------------------------------------------------------------
