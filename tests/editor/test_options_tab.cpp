@@ -1,6 +1,7 @@
 // The option tabs of the main window: every change marks the window modified, the countdown
 // panel, the picture actions, the design action's enabling and the two previews.
 
+#include <QFontDatabase>
 #include <QRadioButton>
 #include <QTest>
 
@@ -142,6 +143,36 @@ TEST_F(OptionsTest, CountdownPanelFollowsNormalColourFontColourAndFontDialog) {
     w.SaveData();
     EXPECT_EQ(stored("Standard", "CountdownFont"), "Liberation Serif;20;1;255");
     EXPECT_EQ(stored("Standard", "FarbeNormal"), "clYellow");
+}
+
+TEST_F(OptionsTest, FontDialogShowsTheDrawnFaceAndKeepsTheStoredName) {
+    // Arial is drawn by a substitute that the font list knows under its own family name.
+    writeData("", "CountdownFont=Arial;14;1;255\n");
+    Tam_Main& w = open();
+    ScriptedFontDialog fonts;
+    w.SetFontDialog(&fonts);
+
+    // The dialog is handed a family it lists, bold and 14 points as stored.
+    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    ASSERT_EQ(fonts.calls, 1);
+    const QFont shown = fonts.lastInitial;
+    EXPECT_TRUE(QFontDatabase::families().contains(shown.family())) << shown.family().toStdString();
+    EXPECT_TRUE(shown.bold());
+    EXPECT_EQ(shown.pointSize(), 14);
+    EXPECT_FALSE(w.Modified());
+
+    // OK without a change keeps what was stored.
+    fonts.setAnswer(shown);
+    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Arial", 14, kFontBold, 255}));
+
+    // Another face chosen in the dialog is taken as it is.
+    QFont serif = shown;
+    serif.setFamily("Liberation Serif");
+    serif.setBold(false);
+    fonts.setAnswer(serif);
+    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 14, 0, 255}));
 }
 
 TEST_F(OptionsTest, DesignActionIsEnabledExactlyWhileTheFolderExists) {
