@@ -212,6 +212,13 @@ void TzimKalenderGrid::LayOut() {
 
     const QFontMetrics metrics(font());
     headerRowHeight_ = metrics.height() + 4;
+    // 64 pixels were meant for a small screen font; a larger one would cut "September".
+    fixedColWidth_ = kFixedColumnWidth;
+    if (IsYearMode(modus_)) {
+        for (const std::string_view month : MonthNames) {
+            fixedColWidth_ = std::max(fixedColWidth_, metrics.horizontalAdvance(FromView(month)) + 6);
+        }
+    }
     if (IsYearMode(modus_)) {
         dayColWidth_ = metrics.horizontalAdvance(QStringLiteral("999"));
         dayRowHeight_ = headerRowHeight_;
@@ -233,7 +240,7 @@ void TzimKalenderGrid::LayOut() {
 }
 
 int TzimKalenderGrid::ColWidth(int col) const {
-    return col == 0 ? kFixedColumnWidth : dayColWidth_;
+    return col == 0 ? fixedColWidth_ : dayColWidth_;
 }
 
 int TzimKalenderGrid::RowHeight(int row) const {

@@ -37,6 +37,7 @@ struct TGridRect {
 class TzimKalenderGrid : public QTableView {
     Q_OBJECT
 public:
+    // The width of the fixed column, widened when the month names of the grid's font need more.
     static constexpr int kFixedColumnWidth = 64;
     static constexpr TColor kDefaultWeekendColor = 0xA56E3A;
 
@@ -152,6 +153,7 @@ private:
     int headerRowHeight_ = 0;
     int dayRowHeight_ = 0;
     int dayColWidth_ = 0;
+    int fixedColWidth_ = kFixedColumnWidth;
     bool updating_ = false;
 };
 

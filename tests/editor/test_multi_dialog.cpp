@@ -162,7 +162,12 @@ TEST(KalenderGrid, EachModeHasItsCellsGeometryAndCurrentCell) {
         grid.GotoDatum(c.datum);
         EXPECT_EQ(grid.ColCount(), c.cols);
         EXPECT_EQ(grid.RowCount(), c.rows);
-        EXPECT_EQ(grid.ColWidth(0), 64);
+        // Week modes keep the fixed column at 64 pixels; year modes widen it for month names.
+        if (c.modus == kgmWoche || c.modus == kgmVierWochen) {
+            EXPECT_EQ(grid.ColWidth(0), 64);
+        } else {
+            EXPECT_GE(grid.ColWidth(0), 64);
+        }
         EXPECT_EQ(grid.ColWidth(1), metrics.horizontalAdvance(QString::fromLatin1(c.widthText)));
         EXPECT_EQ(grid.RowHeight(0), headerHeight);
         EXPECT_EQ(grid.RowHeight(c.rows - 1), c.dayRowFactor * headerHeight);
@@ -179,6 +184,30 @@ TEST(KalenderGrid, EachModeHasItsCellsGeometryAndCurrentCell) {
         EXPECT_TRUE(grid.rect().contains(grid.CellRect(c.cols - 1, c.rows - 1)));
         EXPECT_EQ(grid.CellRect(c.cols - 1, c.rows - 1).size(),
                   QSize(grid.ColWidth(c.cols - 1), grid.RowHeight(c.rows - 1)));
+    }
+}
+
+TEST(KalenderGrid, MonthNamesFitTheirColumnInAnyFontSize) {
+    TzimKalenderGrid grid;
+    grid.GotoDatum(D(15, 9, 2025));
+    grid.resize(grid.sizeHint());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    for (const int points : {7, 9, 12, 16, 24}) {
+        SCOPED_TRACE(testing::Message() << points << " points");
+        QFont font = grid.font();
+        font.setPointSize(points);
+        grid.setFont(font);
+        const QFontMetrics metrics(grid.font());
+        for (int row = 1; row <= 12; ++row) {
+            const QString month = grid.HeaderText(0, row);
+            // Centred text needs its width and a little room on either side.
+            EXPECT_LE(metrics.horizontalAdvance(month) + 4, grid.ColWidth(0)) << month.toStdString();
+        }
+        EXPECT_GE(grid.ColWidth(0), TzimKalenderGrid::kFixedColumnWidth);
+        // The header column really is that wide on the screen.
+        QCoreApplication::processEvents();
+        EXPECT_GE(grid.verticalHeader()->width(), grid.ColWidth(0));
     }
 }
 
@@ -619,6 +648,23 @@ TEST_F(MultiDialog, TheGridKeepsItsYearBetweenCalls) {
     dialog->LoadRecord({"01.05.2025;", "", clLime, 3}, TBundesLand::SN);
     EXPECT_EQ(Text(grid->Datum()), "03.03.2030");
     EXPECT_EQ(dialog->la_Jahr->text(), "2030");
+}
+
+TEST_F(MultiDialog, ANewDialogOpensOnTodayWhateverTheEntry) {
+    delete dialog;  // the next call makes a new one, as at the program's first call
+    dialog = am_Multi();
+    grid = dialog->zimKalenderGrid1;
+    const TDateTime today = SystemDate();
+    TMultiRecord record{"01.05.2025;24.12.2031;", "Mai", clLime, 3};
+    ModalDriver driver(dialog, [&](QDialog*) {
+        EXPECT_EQ(Text(grid->Datum()), Text(today));
+        EXPECT_EQ(Text(grid->CellDate(grid->Col(), grid->Row())), Text(today));
+        EXPECT_EQ(dialog->la_Jahr->text(), QString::number(YearOf(today)));
+        EXPECT_TRUE(dialog->la_Tag->text().contains(QString::fromStdString(DateToText(today))))
+            << dialog->la_Tag->text().toStdString();
+        test::Press(dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dialog->EditEntry(record, TBundesLand::SN));
 }
 
 TEST_F(MultiDialog, CancelLeavesTheEntryUnchangedAfterSetAndDelete) {
