@@ -25,19 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class RecordingPresenter : public MessagePresenter {
-public:
-    struct Message {
-        MessageKind kind;
-        std::string text;
-    };
-    bool present(MessageKind kind, const std::string& text) override {
-        messages.push_back({kind, text});
-        return false;
-    }
-    std::vector<Message> messages;
-};
-
 class DataFolderTest : public test::TempHome {
 protected:
     void SetUp() override {
@@ -79,7 +66,7 @@ protected:
 
     std::string programFolder_;
     const fs::file_time_type start_ = fs::file_time_type::clock::now();
-    RecordingPresenter presenter_;
+    test::RecordingPresenter presenter_;
 };
 
 // ---------------------------------------------------------------- folders

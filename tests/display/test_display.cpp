@@ -13,8 +13,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,56 +25,22 @@
 #include "core/date_time.h"
 #include "core/gfx/canvas.h"
 #include "core/gfx/pictures.h"
-#include "platform/folders.h"
-#include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
+#include "support/wallpaper_run.h"
 
 namespace zim {
 namespace {
 
 namespace fs = std::filesystem;
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qGuiApp)
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char arg0[] = "test_display_display";
-        static char* argv[] = {arg0, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+using test::ColorText;
+using test::LineHeight;
+using test::Near;
 
-class RecordingPresenter : public MessagePresenter {
-public:
-    bool present(MessageKind kind, const std::string& text) override {
-        messages.push_back({kind, text});
-        return false;
-    }
-    std::vector<std::pair<MessageKind, std::string>> messages;
-};
-
-std::string ColorText(QRgb c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "$00%02X%02X%02X", qBlue(c), qGreen(c), qRed(c));
-    return text;
-}
-
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance = 0) {
-    const int diff =
-        std::max({std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
-                  std::abs(qBlue(actual) - qBlue(expected))});
-    if (diff <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << qRed(actual) << "," << qGreen(actual) << "," << qBlue(actual) << ") expected ("
-           << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected) << ")";
-}
+[[maybe_unused]] ::testing::Environment* const kGui =
+    ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment<QGuiApplication>);
 
 const QRgb kGrey = qRgb(64, 64, 64);
 const QRgb kNormal = qRgb(200, 210, 220);
@@ -84,16 +48,6 @@ const QRgb kToday = qRgb(250, 200, 40);
 const QRgb kLime = qRgb(0, 255, 0);  // clLime
 const QRgb kRed = qRgb(255, 0, 0);   // clRed
 const QRgb kBlue = qRgb(0, 0, 230);
-
-int LineHeight() {
-    QImage image = MakeCanvasImage(10, 10);
-    ImageCanvas canvas(image);
-    TFontSpec font;
-    font.name = "Arial";
-    font.size = 8;
-    canvas.setFont(font);
-    return canvas.textHeight("Hg");
-}
 
 // Grid of the test design: cells 70 x 50 with a gap of 2 from (40, 20).
 struct Cell {
@@ -108,72 +62,10 @@ Cell CellAt(int week, int weekday) {
     return {40 + weekday * 72, 20 + LineHeight() + 4 + week * 52};
 }
 
-const char* const kEnvironmentVariables[] = {"XDG_CURRENT_DESKTOP",
-                                             "XDG_SESSION_DESKTOP",
-                                             "DESKTOP_SESSION",
-                                             "KDE_FULL_SESSION",
-                                             "SWAYSOCK",
-                                             "HYPRLAND_INSTANCE_SIGNATURE",
-                                             "WAYLAND_DISPLAY",
-                                             "DISPLAY",
-                                             "DBUS_SESSION_BUS_ADDRESS",
-                                             "PATH"};
+using test::Keys;
 
-using Keys = std::map<std::string, std::optional<std::string>>;
-
-class DisplayRun : public test::TempHome {
+class DisplayRun : public test::WallpaperRunHome {
 protected:
-    void SetUp() override {
-        TempHome::SetUp();
-        for (const char* name : kEnvironmentVariables) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
-        const std::string bin = root() + "bin";
-        fs::create_directories(bin);
-        setenv("PATH", bin.c_str(), 1);
-        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-        toolLog_ = root() + "tools.log";
-        writeFile(bin + "/gsettings",
-                  "#!/bin/sh\n"
-                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
-                  "printf '\\n'; } >> '" +
-                      toolLog_ + "'\n");
-        fs::permissions(bin + "/gsettings", fs::perms::owner_all);
-
-        OverrideProgramFolder(root() + "program");
-        SetCommandLine(std::vector<std::string>{});
-        SetMessagePresenter(&messages_);
-        dataFile_ = documents() + "zimWandblatt/zimWandblatt.ini";
-        out_ = root() + "out/";
-        fs::create_directories(out_);
-    }
-
-    void TearDown() override {
-        SetMessagePresenter(nullptr);
-        SetCommandLine(std::vector<std::string>{});
-        OverrideProgramFolder("");
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        TempHome::TearDown();
-    }
-
-    // Writes an INI file with a section "Standard" of `keys` and further sections as text.
-    static void WriteIni(const std::string& path, const Keys& keys, const std::string& moreSections) {
-        std::string text = "[Standard]\n";
-        for (const auto& [k, v] : keys) {
-            if (v)
-                text += k + "=" + *v + "\n";
-        }
-        writeFile(path, text + moreSections);
-    }
-
     // The data file: a four-week grid inside a 600 x 300 wallpaper, today in its own
     // colour, every other day alike, plus `keys`.
     void writeData(const Keys& keys, const std::string& moreSections = "") {
@@ -206,19 +98,10 @@ protected:
     std::string bmp() const { return out_ + "zimWandblatt.bmp"; }
     QImage output() const { return QImage(QString::fromStdString(bmp())); }
 
-    std::string registry(const char* value) const {
-        const IniFile ini(UserConfigFolder() + "zimWandblatt/registry.ini");
-        return ini.readString("Control Panel\\Desktop", value, "<none>");
-    }
-
     std::vector<std::string> listDays() const {
         std::ostringstream out;
         EXPECT_EQ(ListDays(out), 0);
-        std::vector<std::string> lines;
-        std::istringstream in(out.str());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        return test::SplitLines(out.str());
     }
 
     // The listed line of one day, or "" when the day is not in the window.
@@ -229,19 +112,6 @@ protected:
         }
         return "";
     }
-
-    static std::vector<std::string> FilesIn(const std::string& folder) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    RecordingPresenter messages_;
-    std::string toolLog_, dataFile_, out_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -267,7 +137,7 @@ TEST_F(DisplayRun, WithoutSwitchesEverythingComesFromTheDataFile) {
     EXPECT_TRUE(Near(image.pixel(590, 5), kGrey));
     EXPECT_EQ(registry("Wallpaper"), bmp());
     EXPECT_EQ(registry("TileWallpaper"), "0");
-    EXPECT_NE(readFile(toolLog_).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
+    EXPECT_NE(readFile(toolLog()).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
               std::string::npos);
     EXPECT_EQ(listedDay("10.01.2024"), "10.01.2024\t\t2\tT:Daten");
 }
@@ -394,11 +264,11 @@ TEST_F(DisplayRun, AnUnusableOutputFolderIsReportedOnceAndEndsTheRun) {
         messages_.messages.clear();
         EXPECT_EQ(RunDisplay().exitCode, 1);
         ASSERT_EQ(messages_.messages.size(), 1u);
-        EXPECT_EQ(messages_.messages[0].first, MessageKind::Error);
-        EXPECT_EQ(messages_.messages[0].second, c.message);
+        EXPECT_EQ(messages_.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages_.messages[0].text, c.message);
         EXPECT_TRUE(FilesIn(out_).empty());
         EXPECT_EQ(registry("Wallpaper"), "<none>");
-        EXPECT_FALSE(fileExists(toolLog_));
+        EXPECT_FALSE(fileExists(toolLog()));
     }
 }
 
@@ -408,8 +278,8 @@ TEST_F(DisplayRun, AMalformedCountdownFontEndsTheRunWithTheConversionError) {
         {{"CountdownDatum", "12.01.2024"}, {"CountdownATM", "3"}, {"CountdownFont", "Arial;zehn;0;0;"}});
     EXPECT_EQ(RunDisplay().exitCode, 1);
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].first, MessageKind::Error);
-    EXPECT_EQ(messages_.messages[0].second, "'zehn' ist kein gültiger Integerwert");
+    EXPECT_EQ(messages_.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages_.messages[0].text, "'zehn' ist kein gültiger Integerwert");
     EXPECT_TRUE(FilesIn(out_).empty());
     EXPECT_EQ(registry("Wallpaper"), "<none>");
 }
@@ -420,7 +290,7 @@ TEST_F(DisplayRun, ATruncatedBackgroundPictureLeavesTheOldWallpaper) {
     ASSERT_EQ(RunDisplay().exitCode, 0);
     const std::string before = readFile(bmp());
     const std::vector<std::string> filesBefore = FilesIn(out_);
-    const std::string logBefore = readFile(toolLog_);
+    const std::string logBefore = readFile(toolLog());
 
     QImage noise(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y) {
@@ -436,13 +306,13 @@ TEST_F(DisplayRun, ATruncatedBackgroundPictureLeavesTheOldWallpaper) {
 
     EXPECT_EQ(RunDisplay().exitCode, 1);
     ASSERT_EQ(messages_.messages.size(), 2u);
-    EXPECT_EQ(messages_.messages[0].first, MessageKind::Information);
-    EXPECT_EQ(messages_.messages[0].second, "Fehler beim Anzeigen von : " + jpeg + "\nTyp:.JPG");
-    EXPECT_EQ(messages_.messages[1].first, MessageKind::Error);
-    EXPECT_FALSE(messages_.messages[1].second.empty());
+    EXPECT_EQ(messages_.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages_.messages[0].text, "Fehler beim Anzeigen von : " + jpeg + "\nTyp:.JPG");
+    EXPECT_EQ(messages_.messages[1].kind, MessageKind::Error);
+    EXPECT_FALSE(messages_.messages[1].text.empty());
     EXPECT_EQ(readFile(bmp()), before);
     EXPECT_EQ(FilesIn(out_), filesBefore);
-    EXPECT_EQ(readFile(toolLog_), logBefore);
+    EXPECT_EQ(readFile(toolLog()), logBefore);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -540,7 +410,7 @@ TEST_F(DisplayRun, TheProgramRunsWithoutADisplay) {
     EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).free()), kToday));
     EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).firstEntry()), kLime));
     EXPECT_EQ(registry("Wallpaper"), bmp());
-    EXPECT_NE(readFile(toolLog_).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
+    EXPECT_NE(readFile(toolLog()).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
               std::string::npos);
 
     const ProgramRun list = RunProgram({"--liste", "/Systemdatum=10.01.2024"});

@@ -13,15 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "support/gui_support.h"
+
 namespace zim::test {
 
-class QtApplicationEnvironment : public ::testing::Environment {
+class QtApplicationEnvironment : public ApplicationEnvironment<QApplication> {
 public:
-    void SetUp() override {
-        if (!QApplication::instance()) {
-            app_ = new QApplication(argc_, argv_);
-        }
-    }
+    QtApplicationEnvironment() : ApplicationEnvironment(/*deleteAfterLastTest=*/true) {}
     void TearDown() override {
         // The dialogs live as long as the application; remove them before it goes.
         std::vector<QPointer<QWidget>> windows;
@@ -31,15 +29,8 @@ public:
         for (const QPointer<QWidget>& w : windows) {
             delete w.data();
         }
-        delete app_;
-        app_ = nullptr;
+        ApplicationEnvironment::TearDown();
     }
-
-private:
-    int argc_ = 1;
-    char arg0_[16] = "dialog_tests";
-    char* argv_[2] = {arg0_, nullptr};
-    QApplication* app_ = nullptr;
 };
 
 inline ::testing::Environment* const kQtEnvironment =

@@ -5,20 +5,10 @@
 #include <QPainter>
 
 #include "core/gfx/color_cell.h"
+#include "support/gui_support.h"
 
 namespace zim {
 namespace {
-
-void EnsureGuiApp() {
-    static int argc = 1;
-    static char arg0[] = "test_color_cell";
-    static char* argv[] = {arg0, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static auto* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 TEST(ContrastTextColorTest, BlackOnBrightAnyChannelWhiteOnDark) {
     struct Case {
@@ -44,7 +34,7 @@ TEST(ContrastTextColorTest, BlackOnBrightAnyChannelWhiteOnDark) {
 
 class ColorCellTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureGuiApp(); }
+    static void SetUpTestSuite() { test::EnsureApplication<QGuiApplication>(); }
 
     QImage Draw(const QRect& rect, const QString& caption, TColor color, QSize size = {200, 100},
                 QColor background = Qt::white) {

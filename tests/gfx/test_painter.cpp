@@ -6,6 +6,7 @@
 #include "core/gfx/painter.h"
 #include "gfx/recording_canvas.h"
 #include "platform/messages.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -17,13 +18,7 @@ TDateTime D(int d, int m, int y) {
 
 class PainterTest : public test::TempHome {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_painter";
-        static char* argv[] = {name, nullptr};
-        if (!qGuiApp)
-            new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { test::EnsureApplication<QGuiApplication>(); }
 
     void SetUp() override {
         TempHome::SetUp();

@@ -3,6 +3,7 @@
 
 #include "core/gfx/pictures.h"
 #include "platform/messages.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,26 +38,7 @@ std::string ToString(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
 
-class RecordingPresenter : public MessagePresenter {
-public:
-    bool present(MessageKind kind, const std::string& text) override {
-        messages.push_back({kind, text});
-        return false;
-    }
-    std::vector<std::pair<MessageKind, std::string>> messages;
-};
-
-// Compares two colours channel by channel.
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance) {
-    int diff = std::max({std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
-                         std::abs(qBlue(actual) - qBlue(expected))});
-    if (diff <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "got (" << qRed(actual) << "," << qGreen(actual) << "," << qBlue(actual) << ") expected ("
-           << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected) << ")";
-}
+using test::Near;
 
 // ---------------------------------------------------------------------------------------
 // PNG fixtures
@@ -739,7 +721,7 @@ protected:
         return "Fehler beim Anzeigen von : " + path + "\nTyp:" + type;
     }
 
-    RecordingPresenter presenter;
+    test::RecordingPresenter presenter;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1068,8 +1050,8 @@ TEST_F(PicturesTest, BrokenPicturesShowTheMessageAndFail) {
             EXPECT_GT(std::string(e.what()).size(), 0u);
         }
         ASSERT_EQ(presenter.messages.size(), 1u);
-        EXPECT_EQ(presenter.messages[0].first, MessageKind::Information);
-        EXPECT_EQ(presenter.messages[0].second, InfoText(path, c.type));
+        EXPECT_EQ(presenter.messages[0].kind, MessageKind::Information);
+        EXPECT_EQ(presenter.messages[0].text, InfoText(path, c.type));
     }
 }
 
@@ -1145,7 +1127,7 @@ TEST_F(PicturesTest, MissingFileFailsWithTheMessage) {
         QImage image;
         EXPECT_THROW(LoadPicture(image, path), std::runtime_error);
         ASSERT_EQ(presenter.messages.size(), 1u);
-        EXPECT_EQ(presenter.messages[0].second, InfoText(path, type));
+        EXPECT_EQ(presenter.messages[0].text, InfoText(path, type));
     }
 }
 

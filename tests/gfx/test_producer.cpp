@@ -10,14 +10,11 @@
 #include <QImage>
 #include <QString>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,55 +26,22 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
+#include "support/wallpaper_run.h"
 
 namespace zim {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Painting needs a QGuiApplication; one for the whole program, offscreen.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qGuiApp)
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char arg0[] = "test_gfx_producer";
-        static char* argv[] = {arg0, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+// Painting needs a QGuiApplication; one for the whole program.
+[[maybe_unused]] ::testing::Environment* const kGui =
+    ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment<QGuiApplication>);
 
-class RecordingPresenter : public MessagePresenter {
-public:
-    bool present(MessageKind kind, const std::string& text) override {
-        messages.push_back({kind, text});
-        return false;
-    }
-    std::vector<std::pair<MessageKind, std::string>> messages;
-};
-
-// Colour text of the data file: "$00BBGGRR".
-std::string ColorText(QRgb c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "$00%02X%02X%02X", qBlue(c), qGreen(c), qRed(c));
-    return text;
-}
-
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance = 0) {
-    const int diff =
-        std::max({std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
-                  std::abs(qBlue(actual) - qBlue(expected))});
-    if (diff <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << qRed(actual) << "," << qGreen(actual) << "," << qBlue(actual) << ") expected ("
-           << qRed(expected) << "," << qGreen(expected) << "," << qBlue(expected) << ")";
-}
+using test::ColorText;
+using test::LineHeight;
+using test::Near;
 
 const QRgb kRed = qRgb(220, 0, 0);
 const QRgb kGreen = qRgb(0, 200, 0);
@@ -110,74 +74,10 @@ QImage ReadOutput(const std::string& path) {
     return image;
 }
 
-// Height of a text line in the wallpaper's font (Arial, 8 points), as the painter measures.
-int LineHeight() {
-    QImage image = MakeCanvasImage(10, 10);
-    ImageCanvas canvas(image);
-    TFontSpec font;
-    font.name = "Arial";
-    font.size = 8;
-    canvas.setFont(font);
-    return canvas.textHeight("Hg");
-}
+using test::Keys;
 
-const char* const kDesktopVariables[] = {"XDG_CURRENT_DESKTOP",
-                                         "XDG_SESSION_DESKTOP",
-                                         "DESKTOP_SESSION",
-                                         "KDE_FULL_SESSION",
-                                         "SWAYSOCK",
-                                         "HYPRLAND_INSTANCE_SIGNATURE",
-                                         "WAYLAND_DISPLAY",
-                                         "DISPLAY",
-                                         "DBUS_SESSION_BUS_ADDRESS",
-                                         "PATH"};
-
-// Keys of section "Standard"; a value of std::nullopt leaves the key out.
-using Keys = std::map<std::string, std::optional<std::string>>;
-
-class Producer : public test::TempHome {
+class Producer : public test::WallpaperRunHome {
 protected:
-    void SetUp() override {
-        TempHome::SetUp();
-        for (const char* name : kDesktopVariables) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
-        const std::string bin = root() + "bin";
-        fs::create_directories(bin);
-        setenv("PATH", bin.c_str(), 1);
-        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-        toolLog_ = root() + "tools.log";
-        writeFile(bin + "/gsettings",
-                  "#!/bin/sh\n"
-                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
-                  "printf '\\n'; } >> '" +
-                      toolLog_ + "'\n");
-        fs::permissions(bin + "/gsettings", fs::perms::owner_all);
-
-        OverrideProgramFolder(root() + "program");
-        SetCommandLine(std::vector<std::string>{});
-        SetMessagePresenter(&messages_);
-        dataFile_ = documents() + "zimWandblatt/zimWandblatt.ini";
-        out_ = root() + "out/";
-        fs::create_directories(out_);
-    }
-
-    void TearDown() override {
-        SetMessagePresenter(nullptr);
-        SetCommandLine(std::vector<std::string>{});
-        OverrideProgramFolder("");
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        TempHome::TearDown();
-    }
-
     // A data file with a small wallpaper and the calendar out of the way, plus `keys`.
     void writeData(const Keys& keys, const std::string& moreSections = "") {
         Keys all = {{"Breite", "320"},
@@ -191,29 +91,11 @@ protected:
                     {"GrafikY", "10"}};
         for (const auto& [k, v] : keys)
             all[k] = v;
-        std::string text = "[Standard]\n";
-        for (const auto& [k, v] : all) {
-            if (v)
-                text += k + "=" + *v + "\n";
-        }
-        writeFile(dataFile_, text + moreSections);
+        WriteIni(dataFile_, all, moreSections);
     }
 
     std::string bmp() const { return out_ + "zimWandblatt.bmp"; }
     std::string jpg() const { return out_ + "zimWandblatt.jpg"; }
-
-    std::string registry(const char* value) const {
-        const IniFile ini(UserConfigFolder() + "zimWandblatt/registry.ini");
-        return ini.readString("Control Panel\\Desktop", value, "<none>");
-    }
-
-    std::vector<std::string> toolCalls() const {
-        std::vector<std::string> lines;
-        std::istringstream in(readFile(toolLog_));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
 
     bool gsettingsShowed(const std::string& file) const {
         const std::string uriStart = "gsettings|set|org.gnome.desktop.background|picture-uri|'file://" +
@@ -227,23 +109,11 @@ protected:
         return false;
     }
 
-    static std::vector<std::string> FilesIn(const std::string& folder) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // A day-fill callback that counts the painted days.
     TDayFill countingFill() {
         return [this](TKalenderTagRecord&) { ++filledDays_; };
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    RecordingPresenter messages_;
-    std::string toolLog_, dataFile_, out_;
     int filledDays_ = 0;
 };
 
@@ -267,7 +137,7 @@ TEST_F(Producer, OutputKindChoosesTheFileAndEveryProductionInstallsIt) {
         SCOPED_TRACE(c.name);
         fs::remove_all(out_);
         fs::create_directories(out_);
-        fs::remove(toolLog_);
+        fs::remove(toolLog());
         const std::string folder = c.trailingSlash ? out_ : out_.substr(0, out_.size() - 1);
         writeData({{"AusgabeAls", c.ausgabeAls}, {"Ausgabeverzeichnis", folder}});
 
@@ -291,7 +161,7 @@ TEST_F(Producer, OutputKindChoosesTheFileAndEveryProductionInstallsIt) {
         EXPECT_TRUE(Near(image.pixel(300, 200), kGrey, c.jpeg ? 6 : 0));
         EXPECT_EQ(registry("Wallpaper"), written);
         EXPECT_EQ(registry("TileWallpaper"), "0");
-        EXPECT_TRUE(gsettingsShowed(written)) << readFile(toolLog_);
+        EXPECT_TRUE(gsettingsShowed(written)) << readFile(toolLog());
         // The painter had the callback for the 28 days and lost it with the canvas afterwards.
         EXPECT_EQ(filledDays_, 28);
         EXPECT_FALSE(producer.DayFill);
@@ -351,15 +221,15 @@ TEST_F(Producer, AnUnusableOutputFolderIsReportedAndNothingIsWritten) {
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dataFile_);
-        fs::remove(toolLog_);
+        fs::remove(toolLog());
         messages_.messages.clear();
         c.prepare();
         TzimWandblattIni producer(dataFile_);
         filledDays_ = 0;
         EXPECT_FALSE(producer.Produce(countingFill()));
         ASSERT_EQ(messages_.messages.size(), 1u);
-        EXPECT_EQ(messages_.messages[0].first, MessageKind::Error);
-        EXPECT_EQ(messages_.messages[0].second, c.expectedMessage);
+        EXPECT_EQ(messages_.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages_.messages[0].text, c.expectedMessage);
         EXPECT_EQ(filledDays_, 0);
         EXPECT_FALSE(producer.DayFill);
         EXPECT_TRUE(FilesIn(out_).empty());
@@ -514,7 +384,7 @@ TEST_F(Producer, WithoutPicturesTheCalendarIsPaintedOnTheBackgroundColour) {
     // With no picture the next-picture step does nothing at all.
     fs::remove(bmp());
     fs::remove(UserConfigFolder() + "zimWandblatt/registry.ini");
-    fs::remove(toolLog_);
+    fs::remove(toolLog());
     filledDays_ = 0;
     producer.ProduceNextPicture(countingFill(), 45292);
     EXPECT_FALSE(fileExists(bmp()));
@@ -599,8 +469,8 @@ TEST_F(Producer, AnUnreadablePictureLeavesThePreviousWallpaperAsItWas) {
     EXPECT_THROW(producer.Produce(countingFill()), std::exception);
 
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].first, MessageKind::Information);
-    EXPECT_EQ(messages_.messages[0].second, "Fehler beim Anzeigen von : " + gif + "\nTyp:.GIF");
+    EXPECT_EQ(messages_.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages_.messages[0].text, "Fehler beim Anzeigen von : " + gif + "\nTyp:.GIF");
     EXPECT_EQ(readFile(bmp()), before);
     EXPECT_EQ(FilesIn(out_), filesBefore);
     EXPECT_EQ(registry("Wallpaper"), wallpaperBefore);

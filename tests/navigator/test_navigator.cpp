@@ -11,11 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
 #include "platform/ini_file.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -33,34 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // One application object for the whole test program, as in the real programs.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_navigator";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<Application>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<Application> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-const char* const kDesktopVariables[] = {
-    "XDG_CURRENT_DESKTOP",
-    "XDG_SESSION_DESKTOP",
-    "DESKTOP_SESSION",
-    "KDE_FULL_SESSION",
-    "SWAYSOCK",
-    "HYPRLAND_INSTANCE_SIGNATURE",
-    "WAYLAND_DISPLAY",
-    "DISPLAY",
-    "PATH",
-};
+[[maybe_unused]] ::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(
+    new test::ApplicationEnvironment<Application>(/*deleteAfterLastTest=*/true));
 
 // The system date of every test (/Systemdatum=).
 constexpr int kYear = 2024, kMonth = 5, kDay = 15;
@@ -77,25 +49,11 @@ TDateTime Date(const char* text) {
 
 // A GNOME desktop whose gsettings only logs its arguments, a small data file given with
 // /INIFILE= and an output folder in the temporary home; messages are recorded.
-class NavigatorTest : public test::TempHome {
+class NavigatorTest : public test::FakeDesktopHome {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
-        for (const char* name : kDesktopVariables) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
-        const std::string bin = root() + "bin";
-        log_ = root() + "gsettings.log";
-        writeFile(
-            bin + "/gsettings",
-            "#!/bin/sh\n"
-            "{ printf 'gsettings'; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; } >> '" +
-                log_ + "'\n");
-        fs::permissions(bin + "/gsettings", fs::perms::owner_all);
-        setenv("PATH", bin.c_str(), 1);
-        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+        FakeDesktopHome::SetUp();
+        fakeGnomeDesktop();
 
         output_ = root() + "out/";
         fs::create_directories(output_);
@@ -110,14 +68,7 @@ protected:
         FreeNavigatorWindow();
         SetMessagePresenter(nullptr);
         SetCommandLine(std::vector<std::string>{});
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        TempHome::TearDown();
+        FakeDesktopHome::TearDown();
     }
 
     // A small wallpaper; `extra` adds lines to section "Standard" or further sections.
@@ -133,9 +84,8 @@ protected:
 
     // Every installation sets picture-uri once.
     int renders() const {
-        std::ifstream in(log_);
         int count = 0;
-        for (std::string line; std::getline(in, line);) {
+        for (const std::string& line : toolCalls()) {
             if (line.rfind("gsettings|set|org.gnome.desktop.background|picture-uri|", 0) == 0) {
                 ++count;
             }
@@ -173,12 +123,10 @@ protected:
 
     std::string dataFile_;
     std::string output_;
-    std::string log_;
     ScriptedMessageFacade messages_;
 
 private:
     std::unique_ptr<GuiMessagePresenter> presenter_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(NavigatorTest, WindowLooksAsDescribed) {

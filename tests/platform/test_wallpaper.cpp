@@ -103,19 +103,6 @@ TEST(SplitCommandLine, BlanksAndDoubleQuotes) {
 // ---------------------------------------------------------------------------------------
 // Installation with fake desktop tools on PATH
 
-const char* const kDesktopVariables[] = {
-    "XDG_CURRENT_DESKTOP",
-    "XDG_SESSION_DESKTOP",
-    "DESKTOP_SESSION",
-    "KDE_FULL_SESSION",
-    "SWAYSOCK",
-    "HYPRLAND_INSTANCE_SIGNATURE",
-    "WAYLAND_DISPLAY",
-    "DISPLAY",
-    "DBUS_SESSION_BUS_ADDRESS",
-    "PATH",
-};
-
 const char* const kXfceListing =
     "/backdrop/screen0/monitorHDMI-1/workspace0/color-style\n"
     "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
@@ -145,19 +132,10 @@ bool ProcessGone(long pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-class WallpaperInstall : public test::TempHome {
+class WallpaperInstall : public test::FakeDesktopHome {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
-        for (const char* name : kDesktopVariables) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
-        bin_ = root() + "bin";
-        fs::create_directories(bin_);
-        setenv("PATH", bin_.c_str(), 1);
-        log_ = root() + "tools.log";
+        FakeDesktopHome::SetUp();
         pidLog_ = root() + "pids.log";
         folder_ = documents() + ".zimWandblatt/";
         setWallpaper(folder_ + "zimWandblatt.jpg", "picture 1");
@@ -167,30 +145,12 @@ protected:
     void TearDown() override {
         for (long pid : started_)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        TempHome::TearDown();
+        FakeDesktopHome::TearDown();
     }
 
     void setWallpaper(const std::string& path, const std::string& content) {
         wallpaper_ = path;
         writeFile(path, content);
-    }
-
-    // A tool that appends "name|arg|arg..." to the log, then runs `body`.
-    void fakeTool(const std::string& name, const std::string& body = "") {
-        const std::string path = bin_ + "/" + name;
-        writeFile(path,
-                  "#!/bin/sh\n"
-                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
-                  "} >> '" +
-                      log_ + "'\n" + body + "\n");
-        fs::permissions(path, fs::perms::owner_all);
     }
 
     // Every tool of every desktop, so that a call to the wrong one shows in the log.
@@ -214,14 +174,6 @@ protected:
         return r;
     }
 
-    std::vector<std::string> calls() const {
-        std::vector<std::string> lines;
-        std::istringstream in(readFile(log_));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
     static void setDesktop(const std::vector<std::pair<std::string, std::string>>& vars) {
         for (const auto& [k, v] : vars)
             setenv(k.c_str(), v.c_str(), 1);
@@ -231,8 +183,7 @@ protected:
 
     std::string copyName(const std::string& name) const { return folder_ + name; }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    std::string bin_, log_, pidLog_, folder_, wallpaper_;
+    std::string pidLog_, folder_, wallpaper_;
     WallpaperOptions options_;
     std::vector<std::string> scripts_;
     std::vector<long> started_;
@@ -261,7 +212,7 @@ TEST_P(WallpaperBackend, RunsTheDesktopsToolWithTheHandedCopy) {
     allFakeTools();
     for (const auto& [tool, body] : c.tools) {
         if (body == "-") {
-            fs::remove(bin_ + "/" + tool);
+            fs::remove(toolPath(tool));
         } else {
             fakeTool(tool, body);
         }
@@ -292,8 +243,8 @@ TEST_P(WallpaperBackend, RunsTheDesktopsToolWithTheHandedCopy) {
         expected.push_back(line);
     }
     // swaybg is started detached; wait until it has written its line.
-    WaitFor([&] { return calls().size() >= expected.size(); });
-    EXPECT_EQ(calls(), expected);
+    WaitFor([&] { return toolCalls().size() >= expected.size(); });
+    EXPECT_EQ(toolCalls(), expected);
     ASSERT_TRUE(fileExists(handed));
     if (c.picture == Picture::BmpWithConverter && handed.ends_with(".png")) {
         EXPECT_EQ(conversions, (std::vector<std::pair<std::string, std::string>>{{wallpaper_, handed}}));
@@ -453,7 +404,7 @@ TEST_F(WallpaperInstall, FailingToolDoesNotStopTheSequence) {
     fakeTool("gsettings", "[ \"$3\" = picture-uri-dark ] && exit 1\nexit 0");
     setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
     install();
-    const auto log = calls();
+    const auto log = toolCalls();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2], "gsettings|set|org.gnome.desktop.background|picture-options|centered");
 }
@@ -463,7 +414,7 @@ TEST_F(WallpaperInstall, HangingToolIsKilledAndNothingMoreIsStarted) {
     setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
     options_.toolTimeout = 300ms;
     install();
-    ASSERT_EQ(calls().size(), 1u);
+    ASSERT_EQ(toolCalls().size(), 1u);
     ASSERT_EQ(pids().size(), 1u);
     EXPECT_TRUE(ProcessGone(pids()[0]));
 }
@@ -486,21 +437,18 @@ TEST_F(WallpaperInstall, NoDesktopOrNoToolDoesNothing) {
     };
     for (const NothingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(bin_);
-        fs::create_directories(bin_);
+        fs::remove_all(binFolder());
+        fs::create_directories(binFolder());
         allFakeTools();
         for (const std::string& tool : c.missingTools)
-            fs::remove(bin_ + "/" + tool);
-        for (const char* name : kDesktopVariables) {
-            if (std::string(name) != "PATH")
-                unsetenv(name);
-        }
+            fs::remove(toolPath(tool));
+        clearDesktop();
         setDesktop(c.env);
-        fs::remove(log_);
+        fs::remove(toolLog());
 
         install();
 
-        EXPECT_TRUE(calls().empty());
+        EXPECT_TRUE(toolCalls().empty());
         EXPECT_TRUE(scripts_.empty());
         EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
         EXPECT_FALSE(fileExists(copyName("zimWandblatt-b.jpg")));
@@ -539,12 +487,12 @@ TEST_F(WallpaperInstall, AlternatingNamesAndTheOlderCopyRemoved) {
         // Written anew, as the producer does, so that the old copy keeps the old picture.
         fs::remove(wallpaper_);
         writeFile(wallpaper_, content);
-        fs::remove(log_);
+        fs::remove(toolLog());
 
         install();
 
         const std::string handed = copyName(expectedNames[i]);
-        EXPECT_EQ(calls(), std::vector<std::string>{"feh|--no-fehbg|--bg-center|" + handed});
+        EXPECT_EQ(toolCalls(), std::vector<std::string>{"feh|--no-fehbg|--bg-center|" + handed});
         EXPECT_EQ(readFile(handed), content);
         std::vector<std::string> copies;
         for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -562,9 +510,9 @@ TEST_F(WallpaperInstall, FileOverwrittenInPlaceIsHandedUnderTheOtherName) {
     setDesktop({{"DISPLAY", ":0"}});
     install();
     writeFile(wallpaper_, "picture 2");
-    fs::remove(log_);
+    fs::remove(toolLog());
     install();
-    EXPECT_EQ(calls(),
+    EXPECT_EQ(toolCalls(),
               std::vector<std::string>{"feh|--no-fehbg|--bg-center|" + copyName("zimWandblatt-b.jpg")});
     EXPECT_EQ(readFile(copyName("zimWandblatt-b.jpg")), "picture 2");
     EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
@@ -574,18 +522,18 @@ TEST_F(WallpaperInstall, HyprpaperUnloadsThePreviousPicture) {
     allFakeTools();
     setDesktop({{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}});
     install();
-    fs::remove(log_);
+    fs::remove(toolLog());
     install();
     const std::string a = copyName("zimWandblatt-a.jpg");
     const std::string b = copyName("zimWandblatt-b.jpg");
-    EXPECT_EQ(calls(),
+    EXPECT_EQ(toolCalls(),
               (std::vector<std::string>{"hyprctl|hyprpaper|preload|" + b, "hyprctl|hyprpaper|wallpaper|," + b,
                                         "hyprctl|hyprpaper|unload|" + a}));
 }
 
 TEST_F(WallpaperInstall, NewSwaybgReplacesTheOneStartedBefore) {
     allFakeTools();
-    fs::remove(bin_ + "/swww");
+    fs::remove(toolPath("swww"));
     fakeTool("swaybg", staysRunning());
     setDesktop({{"WAYLAND_DISPLAY", "wayland-1"}});
 
@@ -598,7 +546,7 @@ TEST_F(WallpaperInstall, NewSwaybgReplacesTheOneStartedBefore) {
 
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(pids()[0]); }));
     EXPECT_FALSE(ProcessGone(pids()[1]));
-    EXPECT_EQ(calls().back(), "swaybg|-i|" + copyName("zimWandblatt-b.jpg") + "|-m|center");
+    EXPECT_EQ(toolCalls().back(), "swaybg|-i|" + copyName("zimWandblatt-b.jpg") + "|-m|center");
 }
 
 TEST_F(WallpaperInstall, UserCommandRunsWithoutShellInsteadOfTheDesktopTool) {
@@ -613,7 +561,7 @@ TEST_F(WallpaperInstall, UserCommandRunsWithoutShellInsteadOfTheDesktopTool) {
     install();
 
     const std::string f = copyName("zimWandblatt-a.jpg");
-    EXPECT_EQ(calls(), std::vector<std::string>{"my tool|--set|" + f + "|--name=x" + f + "y"});
+    EXPECT_EQ(toolCalls(), std::vector<std::string>{"my tool|--set|" + f + "|--name=x" + f + "y"});
     EXPECT_FALSE(fileExists(root() + "pwned"));
     EXPECT_FALSE(fileExists(folder_ + "pwned"));
 }
@@ -623,7 +571,7 @@ TEST_F(WallpaperInstall, UserCommandWhoseProgramIsMissingDoesNothing) {
     setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
     options_.userCommand = "no-such-tool %f";
     install();
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(toolCalls().empty());
     EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
 }
 
@@ -648,7 +596,7 @@ TEST_F(WallpaperInstall, PlasmaScriptSetsEveryDesktop) {
     install(false);
     install(true);
     ASSERT_EQ(scripts_.size(), 2u);
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(toolCalls().empty());
     for (size_t i = 0; i < 2; ++i) {
         const std::string& s = scripts_[i];
         SCOPED_TRACE(s);
@@ -680,13 +628,13 @@ TEST_F(WallpaperInstall, SwayGetsNoPathThatItWouldRunAsCommands) {
     folder_ = documents() + "x; exec touch pwned/";
     setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
     install();
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(toolCalls().empty());
 
     folder_ = documents() + "Eigene Bilder/";
     setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
     install();
-    EXPECT_EQ(calls(), std::vector<std::string>{"swaymsg|output|*|bg|\"" + copyName("zimWandblatt-a.jpg") +
-                                                "\"|center"});
+    EXPECT_EQ(toolCalls(), std::vector<std::string>{"swaymsg|output|*|bg|\"" +
+                                                    copyName("zimWandblatt-a.jpg") + "\"|center"});
 }
 
 }  // namespace

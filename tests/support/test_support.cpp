@@ -1,13 +1,34 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include "platform/folders.h"
+#include "platform/ini_file.h"
 
 namespace fs = std::filesystem;
 
 namespace zim::test {
+
+namespace {
+
+// Everything the desktop detection reads, and PATH, where it looks for the tools.
+const char* const kDesktopVariables[] = {"XDG_CURRENT_DESKTOP",
+                                         "XDG_SESSION_DESKTOP",
+                                         "DESKTOP_SESSION",
+                                         "KDE_FULL_SESSION",
+                                         "SWAYSOCK",
+                                         "HYPRLAND_INSTANCE_SIGNATURE",
+                                         "WAYLAND_DISPLAY",
+                                         "DISPLAY",
+                                         "DBUS_SESSION_BUS_ADDRESS",
+                                         "PATH"};
+
+}  // namespace
 
 void TempHome::SetUp() {
     std::string templ = (fs::temp_directory_path() / "zimtest-XXXXXX").string();
@@ -25,8 +46,9 @@ void TempHome::SetUp() {
     setenv("XDG_DOCUMENTS_DIR", (root_ + "Dokumente").c_str(), 1);
     setenv("XDG_PICTURES_DIR", (root_ + "Bilder").c_str(), 1);
     // Qt reads the user folders from user-dirs.dirs.
-    writeFile(root_ + "config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
-                                               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    writeFile(root_ + "config/user-dirs.dirs",
+              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+              "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
 }
 
 void TempHome::TearDown() {
@@ -52,6 +74,79 @@ std::string TempHome::readFile(const std::string& path) {
     return s.str();
 }
 
-bool TempHome::fileExists(const std::string& path) { return fs::exists(path); }
+bool TempHome::fileExists(const std::string& path) {
+    return fs::exists(path);
+}
+
+std::vector<std::string> TempHome::FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void FakeDesktopHome::SetUp() {
+    TempHome::SetUp();
+    for (const char* name : kDesktopVariables) {
+        const char* v = std::getenv(name);
+        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    clearDesktop();
+    fs::create_directories(binFolder());
+    setenv("PATH", binFolder().c_str(), 1);
+}
+
+void FakeDesktopHome::TearDown() {
+    for (const auto& [name, value] : saved_) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    saved_.clear();
+    TempHome::TearDown();
+}
+
+void FakeDesktopHome::clearDesktop() {
+    for (const char* name : kDesktopVariables) {
+        if (std::string_view(name) != "PATH")
+            unsetenv(name);
+    }
+}
+
+void FakeDesktopHome::fakeTool(const std::string& name, const std::string& body) const {
+    const std::string path = toolPath(name);
+    writeFile(path,
+              "#!/bin/sh\n"
+              "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
+              "} >> '" +
+                  toolLog() + "'\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+void FakeDesktopHome::fakeGnomeDesktop() const {
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    fakeTool("gsettings");
+}
+
+std::vector<std::string> FakeDesktopHome::toolCalls() const {
+    return SplitLines(readFile(toolLog()));
+}
+
+std::string FakeDesktopHome::registry(const char* value) {
+    const IniFile ini(UserConfigFolder() + "zimWandblatt/registry.ini");
+    return ini.readString("Control Panel\\Desktop", value, "<none>");
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 }  // namespace zim::test

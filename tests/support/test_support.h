@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/messages.h"
 
 namespace zim::test {
 
@@ -25,9 +30,59 @@ protected:
     static void writeFile(const std::string& path, const std::string& bytes);
     static std::string readFile(const std::string& path);
     static bool fileExists(const std::string& path);
+    // Names of the entries of a folder, sorted; none for a missing folder.
+    static std::vector<std::string> FilesIn(const std::string& folder);
 
 private:
     std::string root_;
 };
+
+// A temporary home on a desktop of the test's own making: every variable by which the
+// wallpaper layer recognises a desktop is cleared (and restored afterwards), and PATH holds
+// only a fresh bin folder, so the only desktop tools found are the fakes put there.
+class FakeDesktopHome : public TempHome {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The bin folder on PATH, without a trailing "/".
+    std::string binFolder() const { return root() + "bin"; }
+    std::string toolPath(const std::string& name) const { return binFolder() + "/" + name; }
+    // The log of the fake tools; it does not exist before the first call.
+    std::string toolLog() const { return root() + "tools.log"; }
+
+    // Puts a tool on PATH that appends "name|arg|arg..." to the log and then runs `body`.
+    void fakeTool(const std::string& name, const std::string& body = "") const;
+    // Clears the desktop variables again; PATH stays on the bin folder.
+    static void clearDesktop();
+    // A GNOME desktop whose gsettings only logs its arguments.
+    void fakeGnomeDesktop() const;
+    // The logged calls, one "name|arg|arg..." each, in the order they were made.
+    std::vector<std::string> toolCalls() const;
+
+    // A value of the wallpaper's registry (section "Control Panel\Desktop"), "<none>" when
+    // it was never written.
+    static std::string registry(const char* value);
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Records the messages of the core instead of showing them; every question gets "Nein".
+class RecordingPresenter : public MessagePresenter {
+public:
+    struct Message {
+        MessageKind kind;
+        std::string text;
+    };
+    bool present(MessageKind kind, const std::string& text) override {
+        messages.push_back({kind, text});
+        return false;
+    }
+    std::vector<Message> messages;
+};
+
+// The lines of a text, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace zim::test
