@@ -1,5 +1,7 @@
 #include "controls/application.h"
 
+#include "controls/qt_texts.h"
+
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QWidget>
@@ -77,6 +79,7 @@ bool HasDisplay() {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallGermanQtTexts(*this);
     if (HasDisplay()) {
         SetMessagePresenter(&presenter_);
         presenterBound_ = true;

@@ -65,8 +65,9 @@ private:
 // True when the application shows windows on a real display (not "offscreen" or "minimal").
 bool HasDisplay();
 
-// The application object of the GUI programs. With a display it binds the message-box
-// presenter for the lifetime of the object; without one the standard-error presenter stays.
+// The application object of the GUI programs. It loads Qt's German texts; with a display it
+// binds the message-box presenter for the lifetime of the object, without one the
+// standard-error presenter stays.
 class Application : public QApplication {
     Q_OBJECT
 public:

@@ -8,14 +8,12 @@
 #include "controls/application.h"
 #include "core/command_line.h"
 #include "editor/main_window.h"
-#include "editor/qt_texts.h"
 #include "editor/single_instance.h"
 #include "platform/messages.h"
 
 int main(int argc, char** argv) {
     zim::Application app(argc, argv);
     zim::SetCommandLine(argc, argv);
-    zim::InstallGermanQtTexts(app);
     // A second start ends at once and without a word.
     const zim::TSingleInstance instance(QCoreApplication::applicationName());
     if (!instance.IsFirst())

@@ -29,7 +29,7 @@
 #include "editor/entry_dialogs.h"
 #include "editor/entry_lists.h"
 #include "editor/hourglass.h"
-#include "editor/qt_texts.h"
+#include "controls/qt_texts.h"
 #include "editor/single_instance.h"
 
 namespace zim {

@@ -1,4 +1,4 @@
-#include "editor/qt_texts.h"
+#include "controls/qt_texts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
