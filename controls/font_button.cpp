@@ -1,6 +1,7 @@
 #include "controls/font_button.h"
 
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include <cmath>
 
@@ -69,10 +70,20 @@ void TzimFontButton::SetFontSpec(const TFontSpec& spec) {
     setFont(QFontOf(spec));
 }
 
+std::optional<QFont> PickFontKeepingFace(FontDialogFacade& dialog, const QFont& stored, QWidget* parent) {
+    const QString drawn = QFontInfo(stored).family();
+    QFont shown = stored;
+    shown.setFamily(drawn);
+    std::optional<QFont> chosen = dialog.getFont(shown, parent);
+    if (chosen && chosen->family().compare(drawn, Qt::CaseInsensitive) == 0)
+        chosen->setFamily(stored.family());
+    return chosen;
+}
+
 void TzimFontButton::PickFont() {
     FontDialogFacade* facade =
         facade_ ? facade_ : (gDefaultFontDialog ? gDefaultFontDialog : &gRealFontDialog);
-    const std::optional<QFont> chosen = facade->getFont(font(), this);
+    const std::optional<QFont> chosen = PickFontKeepingFace(*facade, QFontOf(spec_), this);
     if (!chosen) {
         return;
     }

@@ -18,6 +18,12 @@ public:
     virtual std::optional<QFont> getFont(const QFont& initial, QWidget* parent);
 };
 
+// Opens the font dialog on a stored font and returns the choice. A face such as "Arial" is
+// often served by a substitute under another family name; the dialog lists only real families
+// and, handed "Arial", would fall back to its default family and drop the style. It is shown
+// the family that is really drawn, and the stored name stays when the user keeps that family.
+std::optional<QFont> PickFontKeepingFace(FontDialogFacade& dialog, const QFont& stored, QWidget* parent);
+
 class ScriptedFontDialog : public FontDialogFacade {
 public:
     // The next call returns this font; nothing queued (or nullopt) means cancel.

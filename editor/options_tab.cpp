@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -580,19 +579,9 @@ void Tam_Main::pickCountdownFont() {
     static FontDialogFacade realDialog;
     FontDialogFacade* dialog = fontDialog_ ? fontDialog_ : &realDialog;
     const TFontSpec current = bb_CountdownFont->FontSpec();
-    // A face such as "Arial" is often served by a substitute under another family name. The
-    // font dialog lists only real families: handed "Arial" it falls back to its default family
-    // and drops the style, and OK would store that. It gets the family that is really drawn,
-    // and the stored name stays when the user keeps that family.
-    const QFont stored = QFontOf(current);
-    const QString drawn = QFontInfo(stored).family();
-    QFont shown = stored;
-    shown.setFamily(drawn);
-    std::optional<QFont> chosen = dialog->getFont(shown, this);
+    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, QFontOf(current), this);
     if (!chosen)
         return;
-    if (chosen->family().compare(drawn, Qt::CaseInsensitive) == 0)
-        chosen->setFamily(stored.family());
     bb_CountdownFont->SetFontSpec(FontSpecOf(*chosen, current.color));
     changed();
 }

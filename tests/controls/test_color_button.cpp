@@ -1,3 +1,4 @@
+#include <QFontInfo>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -163,6 +164,29 @@ TEST_F(FontButtonTest, ConfirmTakesTheFontAndKeepsTheColour) {
     button.click();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(button.FontSpec().size, 14);
+}
+
+TEST_F(FontButtonTest, AStoredFaceServedUnderAnotherNameIsShownAsDrawnAndKept) {
+    TzimFontButton button("Schrift");
+    ScriptedFontDialog dialog;
+    button.SetDialogFacade(&dialog);
+    button.SetFontSpec({"Arial", 12, kFontBold, clRed});
+    const QString drawn = QFontInfo(QFontOf(button.FontSpec())).family();
+
+    // OK on the face as it is drawn keeps the stored name.
+    QFont kept = QFontOf(button.FontSpec());
+    kept.setFamily(drawn);
+    dialog.setAnswer(kept);
+    button.click();
+    EXPECT_EQ(dialog.lastInitial.family(), drawn);
+    EXPECT_EQ(button.FontSpec(), (TFontSpec{"Arial", 12, kFontBold, clRed}));
+
+    // Another face is taken as chosen.
+    QFont other = kept;
+    other.setFamily("Liberation Mono");
+    dialog.setAnswer(other);
+    button.click();
+    EXPECT_EQ(button.FontSpec().name, "Liberation Mono");
 }
 
 TEST(FontSpecTest, QFontRoundTrip) {
