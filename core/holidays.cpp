@@ -1,7 +1,10 @@
 // Public holidays of the German federal states. Computed afresh on every call (Easter
 // included); there is no table or cache.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/dates.h"
 
@@ -76,34 +79,28 @@ int PenanceDayOfYear(int year) {
     return day;
 }
 
-std::string_view HolidayNameView(int year, int dayOfYear, TBundesLand state) {
-    if (dayOfYear < 1 || dayOfYear > DaysInYear(year))
-        return {};
-    struct Movable {
-        int offset;
-        std::string_view name;
-        StateSet states;
-    };
-    static constexpr Movable kMovable[] = {
-        {0, "Ostersonntag", kNationwide},     {1, "Ostermontag", kNationwide},
-        {-2, "Karfreitag", kNationwide},      {39, "Himmelfahrt", kNationwide},
-        {49, "Pfingstsonntag", kNationwide},  {50, "Pfingstmontag", kNationwide},
-        {60, "Fronleichnam", kCorpusChristi},
-    };
-    const int easter = EasterDayOfYear(year);
-    for (const auto& holiday : kMovable) {
-        // A movable holiday hides a fixed one on the same day (Himmelfahrt on 1 May).
-        if (dayOfYear == easter + holiday.offset && InSet(holiday.states, state))
-            return holiday.name;
-    }
+struct MovableHoliday {
+    int offset;  // days after Easter Sunday
+    std::string_view name;
+    StateSet states;
+};
 
-    struct Fixed {
-        int month;
-        int day;
-        std::string_view name;
-        StateSet states;
-    };
-    const Fixed fixed[] = {
+constexpr MovableHoliday kMovableHolidays[] = {
+    {0, "Ostersonntag", kNationwide},     {1, "Ostermontag", kNationwide},
+    {-2, "Karfreitag", kNationwide},      {39, "Himmelfahrt", kNationwide},
+    {49, "Pfingstsonntag", kNationwide},  {50, "Pfingstmontag", kNationwide},
+    {60, "Fronleichnam", kCorpusChristi},
+};
+
+struct FixedHoliday {
+    int month;
+    int day;
+    std::string_view name;
+    StateSet states;
+};
+
+std::array<FixedHoliday, 12> FixedHolidays(int year) {
+    return {{
         {1, 1, "Neujahr", kNationwide},
         {5, 1, "Maifeiertag", kNationwide},
         {10, 3, "Tag der Einheit", kNationwide},
@@ -116,9 +113,21 @@ std::string_view HolidayNameView(int year, int dayOfYear, TBundesLand state) {
         {3, 8, "Frauentag", WomensDayStates(year)},
         {5, 8, "Tag der Befreiung", LiberationDayStates(year)},
         {9, 20, "Weltkindertag", ChildrensDayStates(year)},
-    };
+    }};
+}
+
+std::string_view HolidayNameView(int year, int dayOfYear, TBundesLand state) {
+    if (dayOfYear < 1 || dayOfYear > DaysInYear(year))
+        return {};
+    const int easter = EasterDayOfYear(year);
+    for (const auto& holiday : kMovableHolidays) {
+        // A movable holiday hides a fixed one on the same day (Himmelfahrt on 1 May).
+        if (dayOfYear == easter + holiday.offset && InSet(holiday.states, state))
+            return holiday.name;
+    }
+
     const CalendarDay date = DateOfDayOfYear(year, dayOfYear);
-    for (const auto& holiday : fixed) {
+    for (const auto& holiday : FixedHolidays(year)) {
         if (date.month == holiday.month && date.day == holiday.day && InSet(holiday.states, state)) {
             return holiday.name;
         }
@@ -166,11 +175,65 @@ bool DayCounts(DayFilter filter, TBundesLand state, TDateTime date) {
     }
 }
 
+namespace {
+
+// Serial days from `first` to `last` that fall on the weekday (0 = Sunday).
+int CountWeekday(int first, int last, int weekday) {
+    const int start = first + ((weekday - WeekdayIndexOfDate(first)) % 7 + 7) % 7;
+    return start > last ? 0 : (last - start) / 7 + 1;
+}
+
+// The days of the year (sorted, each once) that are holidays in the state. Every day that can
+// carry a holiday is asked, so the answer follows HolidayNameView exactly.
+std::vector<int> HolidayDaysOfYear(int year, TBundesLand state) {
+    const int easter = EasterDayOfYear(year);
+    std::vector<int> candidates = {PenanceDayOfYear(year)};
+    for (const auto& holiday : kMovableHolidays)
+        candidates.push_back(easter + holiday.offset);
+    for (const auto& holiday : FixedHolidays(year))
+        candidates.push_back(DayOfYear(year, holiday.month, holiday.day));
+    std::vector<int> days;
+    for (const int day : candidates) {
+        if (!HolidayNameView(year, day, state).empty())
+            days.push_back(day);
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return days;
+}
+
+}  // namespace
+
+// Counts by weekday arithmetic and then takes off the holidays that would have counted, so a
+// countdown years ahead costs a few steps per year instead of one holiday test per day.
 int CountDays(DayFilter filter, TBundesLand state, TDateTime first, TDateTime last) {
-    int count = 0;
-    for (int day = WholeDay(first), end = WholeDay(last); day <= end; ++day) {
-        if (DayCounts(filter, state, day))
-            ++count;
+    const int begin = WholeDay(first);
+    const int end = WholeDay(last);
+    if (end < begin)
+        return 0;
+    int count = end - begin + 1;
+    if (filter != kWithoutHolidays && filter != kWithoutHolidaysAndSundays &&
+        filter != kWithoutHolidaysAndWeekends)
+        return count;
+    const bool skipSundays = filter != kWithoutHolidays;
+    const bool skipSaturdays = filter == kWithoutHolidaysAndWeekends;
+    if (skipSundays)
+        count -= CountWeekday(begin, end, 0);
+    if (skipSaturdays)
+        count -= CountWeekday(begin, end, 6);
+
+    int year = YearOf(begin);
+    int firstOfYear = static_cast<int>(FirstOfYear(begin));
+    for (; firstOfYear <= end; firstOfYear += DaysInYear(year++)) {
+        for (const int day : HolidayDaysOfYear(year, state)) {
+            const int date = firstOfYear + day - 1;
+            if (date < begin || date > end)
+                continue;
+            const int weekday = WeekdayIndexOfDate(date);
+            if ((skipSundays && weekday == 0) || (skipSaturdays && weekday == 6))
+                continue;
+            --count;
+        }
     }
     return count;
 }

@@ -4,6 +4,8 @@
 #include <QScreen>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/command_line.h"
 #include "core/day_model.h"
@@ -147,18 +149,29 @@ void TzimWandblattPainter::DrawCellText(int x, TColor color, int alignment, cons
 void TzimWandblattPainter::Paint() {
     if (!Canvas_)
         return;
+    // The background picture decodes on a second thread while the days are filled and the font
+    // is measured (which loads the font configuration); only drawing it waits.
+    std::optional<PictureLoad> picture;
+    if (FileExists(BackgroundPicture))
+        picture.emplace(BackgroundPicture);
+    std::vector<TKalenderTagRecord> days(28);
+    for (int i = 0; i < 28; ++i) {
+        days[i].Date = StartDate + i;
+        days[i].ReferenceDate = ShownDate;
+        if (DayFill)
+            DayFill(days[i]);
+    }
+    Canvas_->textHeight("Hg");
+
     SetBrush(FarbeHG);
     if (FarbeHG != FarbeTransparent) {
         Canvas_->setPenColor(FarbeHG);
         Canvas_->rectangle(0, 0, Breite, Hoehe);
     }
-    if (FileExists(BackgroundPicture)) {
-        QImage picture;
-        LoadPicture(picture, BackgroundPicture);
-        Canvas_->draw(GrafikX, GrafikY, picture);
-    }
+    if (picture)
+        Canvas_->draw(GrafikX, GrafikY, picture->take());
     PaintNote();
-    PaintGrid();
+    PaintGrid(days);
 }
 
 void TzimWandblattPainter::PaintNote() {
@@ -183,7 +196,7 @@ void TzimWandblattPainter::PaintNote() {
     }
 }
 
-void TzimWandblattPainter::PaintGrid() {
+void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days) {
     const int g = Canvas_->textHeight("Hg");
     const int top = YOffset + g + 4;
     const auto colX = [&](int l) { return XOffset + l * (TagBreite + TagRand); };
@@ -221,7 +234,7 @@ void TzimWandblattPainter::PaintGrid() {
 
     for (int k = 0; k < 4; ++k) {
         for (int l = 0; l < 7; ++l)
-            PaintCell(colX(l), rowY(k), StartDate + 7 * k + l);
+            PaintCell(colX(l), rowY(k), days[static_cast<size_t>(7 * k + l)]);
     }
 }
 
@@ -254,14 +267,10 @@ void TzimWandblattPainter::EntryColors(const std::string& kind, const std::strin
     back = ColorFromText(colorText, FarbeTransparent);
 }
 
-void TzimWandblattPainter::PaintCell(int left, int top, TDateTime date) {
+void TzimWandblattPainter::PaintCell(int left, int top, const TKalenderTagRecord& day) {
     const int bottom = top + TagHoehe;
-    TKalenderTagRecord day;
-    day.Date = date;
-    day.ReferenceDate = ShownDate;
+    const TDateTime date = day.Date;
     const std::string holiday = HolidayNameOfDate(Bundesland, date);
-    if (DayFill)
-        DayFill(day);
 
     TColor cell;
     if (WholeDay(date) == WholeDay(ShownDate)) {

@@ -87,8 +87,8 @@ private:
     void SetBrush(TColor color);
     void DrawCellText(int x, TColor color, int alignment, const std::string& text, int h, int w, int y);
     void PaintNote();
-    void PaintGrid();
-    void PaintCell(int left, int top, TDateTime date);
+    void PaintGrid(const std::vector<TKalenderTagRecord>& days);
+    void PaintCell(int left, int top, const TKalenderTagRecord& day);
     void EntryColors(const std::string& kind, const std::string& colorText, TColor& text, TColor& back) const;
 };
 

@@ -739,18 +739,47 @@ void LoadBmp(QImage& image, const std::string& file) {
 // -------------------------------------------------------------------------------------------
 // Picture loading by extension
 
-void LoadPicture(QImage& image, const std::string& file) {
+namespace {
+
+// Touches no window and no message, so it may run on any thread.
+void DecodeByExtension(QImage& image, const std::string& file) {
     const std::string ext = UpperExtension(file);
+    if (ext == ".BMP") {
+        LoadBmp(image, file);
+    } else if (ext == ".PNG") {
+        LoadPng(image, file, true);
+    } else {
+        LoadJpeg(image, file);
+    }
+}
+
+void ShowLoadFailure(const std::string& file) {
+    ShowInformation("Fehler beim Anzeigen von : " + file + "\n" + "Typ:" + UpperExtension(file));
+}
+
+}  // namespace
+
+void LoadPicture(QImage& image, const std::string& file) {
     try {
-        if (ext == ".BMP") {
-            LoadBmp(image, file);
-        } else if (ext == ".PNG") {
-            LoadPng(image, file, true);
-        } else {
-            LoadJpeg(image, file);
-        }
+        DecodeByExtension(image, file);
     } catch (...) {
-        ShowInformation("Fehler beim Anzeigen von : " + file + "\n" + "Typ:" + ext);
+        ShowLoadFailure(file);
+        throw;
+    }
+}
+
+PictureLoad::PictureLoad(std::string file)
+    : file_(std::move(file)), image_(std::async(std::launch::async, [file = file_] {
+          QImage image;
+          DecodeByExtension(image, file);
+          return image;
+      })) {}
+
+QImage PictureLoad::take() {
+    try {
+        return image_.get();
+    } catch (...) {
+        ShowLoadFailure(file_);
         throw;
     }
 }

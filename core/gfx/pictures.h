@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <future>
 #include <string>
 
 namespace zim {
@@ -32,6 +33,18 @@ void LoadBmp(QImage& image, const std::string& file);
 // else as JPEG. On failure shows "Fehler beim Anzeigen von : <file>\nTyp:<EXT>" as an
 // information and throws the failure on. A missing file is a failure.
 void LoadPicture(QImage& image, const std::string& file);
+
+// A picture that decodes on a second thread while the caller does other work. take() waits and
+// then behaves as LoadPicture: on failure it shows the message on the caller's thread and throws.
+class PictureLoad {
+public:
+    explicit PictureLoad(std::string file);
+    QImage take();
+
+private:
+    std::string file_;
+    std::future<QImage> image_;
+};
 
 // Writes the image as a 24-bit uncompressed bottom-up Windows bitmap.
 void WriteBmp(const QImage& image, const std::string& file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,33 @@ TEST(Holidays, CountDays) {
     for (const auto& c : cases) {
         EXPECT_EQ(CountDays(c.filter, c.state, c.first, c.last), c.expected)
             << "filter " << c.filter << " " << DateToText(c.first) << " - " << DateToText(c.last);
+    }
+}
+
+// The counting by weekday arithmetic against the plain test of every single day: all states (and
+// one outside the enumeration), every filter, ranges that start and end anywhere in a year and run
+// over several years, including the holiday changes of 2017 to 2025.
+TEST(Holidays, CountDaysAgreesWithTestingEveryDay) {
+    const auto everyDay = [](DayFilter filter, TBundesLand state, int first, int last) {
+        int count = 0;
+        for (int day = first; day <= last; ++day)
+            count += DayCounts(filter, state, day) ? 1 : 0;
+        return count;
+    };
+    std::mt19937 random(20261213);
+    const int from = static_cast<int>(D(1990, 1, 1));
+    const int to = static_cast<int>(D(2040, 12, 31));
+    for (int state = 0; state <= kFederalStateCount; ++state) {
+        for (int run = 0; run < 60; ++run) {
+            const int first = std::uniform_int_distribution<int>(from, to)(random);
+            const int length = std::uniform_int_distribution<int>(0, run % 3 == 0 ? 4000 : 400)(random);
+            for (DayFilter filter = 0; filter <= 3; ++filter) {
+                ASSERT_EQ(CountDays(filter, State(state), first, first + length),
+                          everyDay(filter, State(state), first, first + length))
+                    << "state " << state << " filter " << filter << " " << DateToText(first) << " + "
+                    << length;
+            }
+        }
     }
 }
 

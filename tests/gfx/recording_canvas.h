@@ -72,7 +72,9 @@ public:
 
 private:
     CanvasCall make(CanvasCall::Kind kind, QRect rect) const {
-        CanvasCall c{kind, rect};
+        CanvasCall c;
+        c.kind = kind;
+        c.rect = rect;
         c.brushClear = brushClear();
         c.brush = brushColor();
         c.pen = penColor();
