@@ -183,17 +183,22 @@ std::vector<QObject*> TzimParameter::Controls() const {
     return controls;
 }
 
+IniFile& TzimParameter::OpenFile(std::unique_ptr<IniFile>& own) const {
+    const QString fileName = dateiName_.trimmed();
+    if (fileName.isEmpty()) {
+        return ProgramSettingsFile();
+    }
+    own = std::make_unique<IniFile>(Utf8(fileName));
+    return *own;
+}
+
 void TzimParameter::Speichern() {
     if (!parent()) {
         return;
     }
     emit OnBeforeSpeichern();
-    const QString fileName = dateiName_.trimmed();
     std::unique_ptr<IniFile> own;
-    if (!fileName.isEmpty()) {
-        own = std::make_unique<IniFile>(Utf8(fileName));
-    }
-    IniFile& file = own ? *own : ProgramSettingsFile();
+    IniFile& file = OpenFile(own);
     const std::string section = Section();
     current_ = &file;
     try {
@@ -225,10 +230,7 @@ void TzimParameter::Laden() {
     }
     emit OnBeforeLaden();
     std::unique_ptr<IniFile> own;
-    if (!fileName.isEmpty()) {
-        own = std::make_unique<IniFile>(Utf8(fileName));
-    }
-    IniFile& file = own ? *own : ProgramSettingsFile();
+    IniFile& file = OpenFile(own);
     const std::string section = Section();
     current_ = &file;
     try {

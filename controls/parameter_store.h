@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ protected:
     virtual void LoadControl(IniFile& file, QObject* control, const std::string& section);
 
 private:
+    // The file named by DateiName (held in `own`), or the program-settings file without one.
+    IniFile& OpenFile(std::unique_ptr<IniFile>& own) const;
     void saveValue(IniFile& file, QObject* control, const std::string& section);
     void loadValue(IniFile& file, QObject* control, const std::string& section);
 

@@ -1,5 +1,6 @@
 #include "core/command_line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/case_fold.h"
@@ -36,6 +37,11 @@ void SetCommandLine(int argc, const char* const* argv) {
 
 const std::vector<std::string>& CommandLineParameters() {
     return Parameters();
+}
+
+bool HasParameter(std::string_view parameter) {
+    const auto& parameters = CommandLineParameters();
+    return std::find(parameters.begin(), parameters.end(), parameter) != parameters.end();
 }
 
 std::string SwitchValue(std::string_view switchText) {

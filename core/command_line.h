@@ -23,6 +23,9 @@ void SetCommandLine(std::vector<std::string> parameters);
 void SetCommandLine(int argc, const char* const* argv);
 const std::vector<std::string>& CommandLineParameters();
 
+// Whether one of the parameters is exactly `parameter` (a flag such as "--help").
+bool HasParameter(std::string_view parameter);
+
 // Value of the last parameter that begins with switchText (compared without case): the rest
 // of that parameter with its case kept, blanks removed at both ends. Empty when no
 // parameter matches.

@@ -113,30 +113,18 @@ std::string AddDateToList(std::string_view list, TDateTime date) {
             continue;
         }
         // Only a readable bound takes the neighbouring day: extending the missing end of an open
-        // range would close it.
-        const bool startTakes = item.from > 0 && item.from - 1 == d;
-        if (item.hasDash) {
-            if (startTakes) {
-                AppendItem(out, dayText + "-" + std::string(item.toText));
-                done = true;
-                continue;
-            }
-            if (item.to > 0 && item.to + 1 == d) {
-                AppendItem(out, std::string(item.fromText) + "-" + dayText);
-                done = true;
-                continue;
-            }
-        } else {
-            if (startTakes) {
-                AppendItem(out, dayText + "-" + std::string(item.text));
-                done = true;
-                continue;
-            }
-            if (item.from > 0 && item.from + 1 == d) {
-                AppendItem(out, std::string(item.text) + "-" + dayText);
-                done = true;
-                continue;
-            }
+        // range would close it. A single date is its own last day (its fromText is the whole item).
+        const int last = item.hasDash ? item.to : item.from;
+        const std::string_view lastText = item.hasDash ? item.toText : item.text;
+        if (item.from > 0 && item.from - 1 == d) {
+            AppendItem(out, dayText + "-" + std::string(lastText));
+            done = true;
+            continue;
+        }
+        if (last > 0 && last + 1 == d) {
+            AppendItem(out, std::string(item.fromText) + "-" + dayText);
+            done = true;
+            continue;
         }
         if (d < item.from) {
             AppendItem(out, dayText);

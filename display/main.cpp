@@ -1,7 +1,6 @@
 // zimWandblatt_Anzeigen: renders the wallpaper once from the data file, installs it and ends.
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "controls/application.h"
@@ -26,27 +25,19 @@ void PrintHelp() {
                  "  --version             Version ausgeben\n";
 }
 
-bool HasArg(int argc, char** argv, const char* arg) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], arg) == 0)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
+    zim::SetCommandLine(argc, argv);
+    if (zim::HasParameter("--help") || zim::HasParameter("-h")) {
         PrintHelp();
         return 0;
     }
-    if (HasArg(argc, argv, "--version")) {
+    if (zim::HasParameter("--version")) {
         std::cout << zim::kProductCaption << '\n';
         return 0;
     }
-    zim::SetCommandLine(argc, argv);
-    const bool list = HasArg(argc, argv, "--liste");
+    const bool list = zim::HasParameter("--liste");
     // Without a display (or when only listing) the program paints offscreen and reports on
     // standard error.
     if (list || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))) {

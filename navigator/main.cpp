@@ -2,7 +2,6 @@
 // is closed.
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -26,23 +25,15 @@ void PrintHelp() {
                  "  --version             Version ausgeben\n";
 }
 
-bool HasArg(int argc, char** argv, const char* arg) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], arg) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (HasArg(argc, argv, "--help") || HasArg(argc, argv, "-h")) {
+    zim::SetCommandLine(argc, argv);
+    if (zim::HasParameter("--help") || zim::HasParameter("-h")) {
         PrintHelp();
         return 0;
     }
-    if (HasArg(argc, argv, "--version")) {
+    if (zim::HasParameter("--version")) {
         std::cout << "zimWandblatt_Navigator " << ZIM_VERSION << '\n';
         return 0;
     }
@@ -52,7 +43,6 @@ int main(int argc, char** argv) {
                      "nicht gesetzt).\n";
         return 1;
     }
-    zim::SetCommandLine(argc, argv);
     zim::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Navigator für Wandblatt"));
     int result = 0;

@@ -53,6 +53,17 @@ TEST_F(CommandLineTest, SwitchValueFindsTheLastMatchingParameter) {
     }
 }
 
+TEST_F(CommandLineTest, HasParameterWantsTheWholeParameter) {
+    SetCommandLine({"/INIFILE=/a.ini", "--liste", "--help-me"});
+    EXPECT_TRUE(HasParameter("--liste"));
+    EXPECT_FALSE(HasParameter("--help"));
+    EXPECT_FALSE(HasParameter("--LISTE"));
+    EXPECT_FALSE(HasParameter("/INIFILE="));
+    const char* argv[] = {"--version", "/Systemdatum=01.02.2003"};
+    SetCommandLine(2, argv);
+    EXPECT_FALSE(HasParameter("--version"));  // argv[0] is the program name
+}
+
 TEST_F(CommandLineTest, ArgvWithoutProgramName) {
     const char* argv[] = {"/usr/bin/zimWandblatt", "/INIFILE=/a.ini", "/Systemdatum=01.02.2003"};
     SetCommandLine(3, argv);
