@@ -193,8 +193,12 @@ std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
 }
 
 void TzimWandblattIni::InstallWallpaper(const std::string& file, bool tile) {
+    InstallWallpaperWithPngCopy(file, tile, WallpaperCommand);
+}
+
+void InstallWallpaperWithPngCopy(const std::string& file, bool tile, const std::string& userCommand) {
     WallpaperOptions options;
-    options.userCommand = WallpaperCommand;
+    options.userCommand = userCommand;
     options.convertToPng = [](const std::string& from, const std::string& to) {
         try {
             QImage image;

@@ -14,6 +14,11 @@
 
 namespace zim {
 
+// Writes the registry values and shows the file on the running desktop with the desktop's own
+// tool; desktops that cannot show bitmaps get a PNG copy. `userCommand` ("WallpaperBefehl")
+// runs instead of the desktop's tool when it is not empty.
+void InstallWallpaperWithPngCopy(const std::string& file, bool tile, const std::string& userCommand);
+
 class TzimWandblattIni : public TzimWandblattPainter {
 public:
     explicit TzimWandblattIni(std::string dataFile);
