@@ -33,15 +33,6 @@ QString VisibleCaption(const QString& text) {
 
 }  // namespace
 
-QColor QColorOf(TColor color) {
-    const uint32_t rgb = ResolveColor(color);
-    return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-}
-
-TColor TColorOf(const QColor& color) {
-    return RGBColor(color.red(), color.green(), color.blue());
-}
-
 std::optional<QColor> ColorDialogFacade::getColor(const QColor& initial,
                                                   const std::array<QColor, 16>& customColors,
                                                   QWidget* parent) {

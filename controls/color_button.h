@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/colors.h"
+#include "core/gfx/qt_color.h"  // QColorOf and TColorOf, used with the button's colours
 
 namespace zim {
 
@@ -80,9 +81,5 @@ private:
     std::array<TColor, kUserColors> userColors_{};
     ColorDialogFacade* facade_ = nullptr;
 };
-
-// QColor <-> stored colour (system colours are resolved).
-QColor QColorOf(TColor color);
-TColor TColorOf(const QColor& color);
 
 }  // namespace zim

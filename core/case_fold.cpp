@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace zim {
 
 namespace {
@@ -12,40 +14,10 @@ constexpr char32_t kInvalidByteBase = 0x110000;
 
 // Decodes one character at text[pos]; returns it and advances pos.
 char32_t NextChar(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b0 = byte(pos);
-    int length = 0;
     char32_t c = 0;
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0 && b0 >= 0xC2) {
-        length = 2;
-        c = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        c = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        c = b0 & 0x07;
-    }
-    if (length == 0 || pos + length > text.size()) {
-        ++pos;
-        return kInvalidByteBase + b0;
-    }
-    for (int i = 1; i < length; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return kInvalidByteBase + b0;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++pos;
-        return kInvalidByteBase + b0;
-    }
+    const std::size_t length = DecodeUtf8(text, pos, c);
+    if (length == 0)
+        return kInvalidByteBase + static_cast<unsigned char>(text[pos++]);
     pos += length;
     return c;
 }

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include "core/gfx/image_memory.h"
+#include "core/gfx/qt_color.h"
 
 namespace zim {
 
@@ -15,12 +16,7 @@ QString Q(const std::string& s) {
 }
 }  // namespace
 
-QColor ToQColor(TColor color) {
-    const uint32_t rgb = ResolveColor(color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
-QFont ToQFont(const TFontSpec& spec) {
+QFont CanvasPixelFont(const TFontSpec& spec) {
     QFont f(Q(spec.name));
     // Windows turns points into an em height of round(points * 96 / 72) pixels.
     const int pixels = (std::abs(spec.size) * kScreenDpi + 36) / 72;
@@ -44,22 +40,22 @@ QImage MakeCanvasImage(int width, int height) {
 ImageCanvas::ImageCanvas(QImage& image) : image_(image), painter_(std::make_unique<QPainter>(&image_)) {
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
-    painter_->setFont(ToQFont(font_));
+    painter_->setFont(CanvasPixelFont(font_));
 }
 
 ImageCanvas::~ImageCanvas() = default;
 
 void ImageCanvas::setFont(const TFontSpec& f) {
     Canvas::setFont(f);
-    painter_->setFont(ToQFont(f));
+    painter_->setFont(CanvasPixelFont(f));
 }
 
 void ImageCanvas::rectangle(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1)
         return;
     if (!brushClear_)
-        painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brush_));
-    painter_->setPen(QPen(ToQColor(pen_), 0));
+        painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), QColorOf(brush_));
+    painter_->setPen(QPen(QColorOf(pen_), 0));
     painter_->setBrush(Qt::NoBrush);
     painter_->drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
@@ -79,8 +75,8 @@ void ImageCanvas::textRect(const QRect& clip, int x, int y, const std::string& t
     painter_->save();
     painter_->setClipRect(clip);
     if (!brushClear_)
-        painter_->fillRect(clip, ToQColor(brush_));
-    painter_->setPen(ToQColor(font_.color));
+        painter_->fillRect(clip, QColorOf(brush_));
+    painter_->setPen(QColorOf(font_.color));
     const QFontMetrics fm(painter_->font(), &image_);
     painter_->drawText(QPoint(x, y + fm.ascent()), Q(text));
     painter_->restore();
@@ -93,8 +89,8 @@ void ImageCanvas::textOutUpwards(int x, int y, const std::string& text) {
     const QFontMetrics fm(painter_->font(), &image_);
     const QString t = Q(text);
     if (!brushClear_)
-        painter_->fillRect(QRect(0, 0, fm.horizontalAdvance(t), fm.height()), ToQColor(brush_));
-    painter_->setPen(ToQColor(font_.color));
+        painter_->fillRect(QRect(0, 0, fm.horizontalAdvance(t), fm.height()), QColorOf(brush_));
+    painter_->setPen(QColorOf(font_.color));
     painter_->drawText(QPoint(0, fm.ascent()), t);
     painter_->restore();
 }

@@ -17,10 +17,9 @@
 
 namespace zim {
 
-// Converts a stored colour (plain or system colour) to a QColor.
-QColor ToQColor(TColor color);
-// A QFont for a font spec; point sizes convert to pixels at 96 DPI, as on the Windows screen.
-QFont ToQFont(const TFontSpec& font);
+// The canvas font of a font spec, sized in pixels: point sizes convert at 96 DPI, as on the
+// Windows screen, whatever the resolution of the image.
+QFont CanvasPixelFont(const TFontSpec& font);
 
 class Canvas {
 public:

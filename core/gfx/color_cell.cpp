@@ -2,16 +2,9 @@
 
 #include <QFontMetrics>
 
+#include "core/gfx/qt_color.h"
+
 namespace zim {
-
-namespace {
-
-QColor RgbOf(TColor color) {
-    const uint32_t rgb = ResolveColor(color);
-    return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-}
-
-}  // namespace
 
 TColor ContrastTextColor(TColor color) {
     const uint32_t rgb = ResolveColor(color);
@@ -26,7 +19,7 @@ void DrawColorCell(QPainter* painter, const QRect& rect, const QString& caption,
         return;
     }
     painter->save();
-    const QColor cell = RgbOf(color);
+    const QColor cell = QColorOf(color);
     painter->fillRect(rect.adjusted(2, 2, -2, -2), cell);
 
     const QFontMetrics metrics(painter->font());
@@ -41,7 +34,7 @@ void DrawColorCell(QPainter* painter, const QRect& rect, const QString& caption,
 
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(cell);
-    painter->setPen(RgbOf(ContrastTextColor(color)));
+    painter->setPen(QColorOf(ContrastTextColor(color)));
     const QRect textRect(boxLeft + 2, boxTop + 2, textWidth, textHeight);
     painter->fillRect(textRect, cell);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);

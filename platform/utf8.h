@@ -1,0 +1,19 @@
+#pragma once
+// UTF-8 sequences one at a time. The INI layer tells UTF-8 from Windows-1252 with it and the
+// name comparison of the core walks texts by character; both treat a byte that is not valid
+// UTF-8 on its own, so they need to know exactly where a valid sequence ends.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zim {
+
+// Appends the UTF-8 sequence of a code point (at most 0x10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+
+// Decodes one UTF-8 sequence at s[i] (i < s.size()); returns its length, or 0 when it is not
+// valid: a stray or truncated sequence, an overlong form, a surrogate or a value above 0x10FFFF.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
+
+}  // namespace zim
