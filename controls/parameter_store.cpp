@@ -25,6 +25,7 @@
 #include "controls/radio_group.h"
 #include "core/data_folder.h"
 #include "core/fonts.h"
+#include "platform/scope_guard.h"
 
 namespace zim {
 
@@ -200,8 +201,9 @@ void TzimParameter::Speichern() {
     std::unique_ptr<IniFile> own;
     IniFile& file = OpenFile(own);
     const std::string section = Section();
-    current_ = &file;
-    try {
+    {
+        current_ = &file;
+        const ScopeGuard forgetFile([this] { current_ = nullptr; });
         file.eraseSection(section);
         for (QObject* control : Controls()) {
             if (!Selected(Tag(control))) {
@@ -212,11 +214,7 @@ void TzimParameter::Speichern() {
         }
         emit OnSpeichern();
         file.save();
-    } catch (...) {
-        current_ = nullptr;
-        throw;
     }
-    current_ = nullptr;
     emit OnAfterSpeichern();
 }
 
@@ -232,8 +230,9 @@ void TzimParameter::Laden() {
     std::unique_ptr<IniFile> own;
     IniFile& file = OpenFile(own);
     const std::string section = Section();
-    current_ = &file;
-    try {
+    {
+        current_ = &file;
+        const ScopeGuard forgetFile([this] { current_ = nullptr; });
         for (QObject* control : Controls()) {
             if (!Selected(Tag(control))) {
                 continue;
@@ -242,11 +241,7 @@ void TzimParameter::Laden() {
             LoadControl(file, control, section);
         }
         emit OnLaden();
-    } catch (...) {
-        current_ = nullptr;
-        throw;
     }
-    current_ = nullptr;
     emit OnAfterLaden();
 }
 

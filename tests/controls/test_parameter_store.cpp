@@ -400,6 +400,7 @@ TEST_F(ParameterStoreTest, RefusedWriteFailsAndSkipsTheAfterEvent) {
     QObject::connect(form.par, &TzimParameter::OnAfterSpeichern, [&] { after = true; });
     EXPECT_THROW(form.par->Speichern(), IniWriteError);
     EXPECT_FALSE(after);
+    EXPECT_EQ(form.par->CurrentFile(), nullptr);
 }
 
 // A store that keeps one more value per control, and records the calls.
