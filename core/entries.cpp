@@ -1,6 +1,7 @@
 #include "core/entries.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "core/fields.h"
 #include "platform/ini_file.h"
@@ -208,15 +209,19 @@ std::string EntryRowLine(const TEntryRow& row) {
 
 std::vector<TEntryRow>& TEntryData::rows(TEntryKind kind) {
     switch (kind) {
+        case TEntryKind::T:
+            return termine;
         case TEntryKind::G:
             return geburtstage;
         case TEntryKind::Y:
             return zyklisch;
         case TEntryKind::Z:
             return zeitraum;
-        default:
-            return termine;
+        case TEntryKind::M:
+            break;
     }
+    // Handing out the T list instead would let a mix-up of kinds write M entries as dates.
+    throw std::logic_error("TEntryData::rows: kind M has no rows, its entries are in multi");
 }
 
 const std::vector<TEntryRow>& TEntryData::rows(TEntryKind kind) const {

@@ -121,7 +121,7 @@ struct TEntryData {
     std::vector<TMultiRecord> multi;     // M
     std::vector<std::string> notiz;      // lines of the note
 
-    // The rows of kind T, G, Y or Z.
+    // The rows of kind T, G, Y or Z; kind M throws std::logic_error (its entries are in multi).
     std::vector<TEntryRow>& rows(TEntryKind kind);
     const std::vector<TEntryRow>& rows(TEntryKind kind) const;
 };

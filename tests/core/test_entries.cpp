@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,24 @@ TEST(EntryLines, RowsTakeTheFieldsOfTheirKind) {
     EXPECT_EQ(EntryRowFromLine(TEntryKind::Y, line), (TEntryRow{"a", "b", "c", "d", "e", "f"}));
     EXPECT_EQ(EntryRowFromLine(TEntryKind::Z, line), (TEntryRow{"a", "b", "c", "d", "e"}));
     EXPECT_EQ(EntryRowLine({"a", "b", "c"}), "a;b;c;");
+}
+
+TEST(EntryData, RowsAreTheListOfTheirKindAndKindMHasNone) {
+    TEntryData data;
+    const TEntryData& readOnly = data;
+    const struct {
+        TEntryKind kind;
+        const std::vector<TEntryRow>* list;
+    } cases[] = {{TEntryKind::T, &data.termine},
+                 {TEntryKind::G, &data.geburtstage},
+                 {TEntryKind::Y, &data.zyklisch},
+                 {TEntryKind::Z, &data.zeitraum}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(&data.rows(c.kind), c.list) << EntryKindLetter(c.kind);
+        EXPECT_EQ(&readOnly.rows(c.kind), c.list) << EntryKindLetter(c.kind);
+    }
+    EXPECT_THROW(data.rows(TEntryKind::M), std::logic_error);
+    EXPECT_THROW(readOnly.rows(TEntryKind::M), std::logic_error);
 }
 
 TEST(EntryKeys, FourDigitsThenMore) {
