@@ -1,10 +1,8 @@
 #include "core/data_folder.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "core/case_fold.h"
 #include "core/command_line.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 
@@ -94,27 +93,6 @@ bool EntryExists(const std::string& path) {
 std::runtime_error CopyError(const std::string& source, const std::string& target) {
     return std::runtime_error("Die Datei\n" + source + "\nkonnte nicht nach\n" + target +
                               "\nkopiert werden.");
-}
-
-mode_t NewFileMode() {
-    // The umask can only be read by setting it; the programs are single-threaded.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Takes over an old copy of the data file: the newer one wins, the old one goes.
@@ -246,52 +224,24 @@ bool CopyFileKeepDate(const std::string& source, const std::string& target) {
     if (ec)
         throw CopyError(source, target);
 
-    // Replace the file a link points to, not the link.
-    fs::path dest = target;
-    if (fs::is_symlink(fs::symlink_status(dest, ec))) {
-        dest = fs::weakly_canonical(dest, ec);
-        if (ec)
-            throw CopyError(source, target);
-    }
-    mode_t mode = NewFileMode();
-    struct stat st {};
-    if (::stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        mode = st.st_mode & 07777;
-
     std::ifstream in(source, std::ios::binary);
     if (!in)
         throw CopyError(source, target);
 
-    const fs::path folder = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + dest.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw CopyError(source, target);
-
-    bool ok = true;
+    // AtomicFile replaces the file a link points to, not the link.
+    AtomicFile out(target);
+    out.setModificationTime(sourceTime);
+    bool ok = out.open();
     char buffer[64 * 1024];
     while (ok && in) {
         in.read(buffer, sizeof buffer);
         const std::streamsize n = in.gcount();
         if (n > 0)
-            ok = WriteAll(fd, buffer, static_cast<std::size_t>(n));
+            ok = out.write(buffer, static_cast<std::size_t>(n));
     }
     ok = ok && !in.bad();
-    ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        fs::last_write_time(temp, sourceTime, ec);
-        ok = !ec;
-    }
-    if (ok) {
-        fs::rename(temp, dest, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
+    if (!ok || !out.commit())
         throw CopyError(source, target);
-    }
     return true;
 }
 

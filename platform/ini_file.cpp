@@ -1,11 +1,8 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -14,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/utf8.h"
 
 namespace zim {
@@ -564,46 +562,16 @@ void IniFile::save() {
     if (utf8Bom_)
         bytes.insert(0, "\xEF\xBB\xBF");
 
-    std::error_code ec;
-    fs::path target = path_;
-    if (target.empty())
+    if (path_.empty())
         throw IniWriteError(path_);
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            throw IniWriteError(path_);
-    }
-
-    mode_t mode = 0644;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(path_.c_str(), &st) == 0) {
         // Refuse a file that its owner made read-only, even when running as root.
         if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
             throw IniWriteError(path_);
-        mode = st.st_mode & 07777;
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    if (!WriteFileAtomically(path_, bytes))
         throw IniWriteError(path_);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw IniWriteError(path_);
-    }
     modified_ = false;
 }
 

@@ -63,8 +63,9 @@ public:
 
     // True when writes have not been saved yet.
     bool modified() const { return modified_; }
-    // Writes the file atomically (temporary file in the same folder, flush, rename).
-    // A file without write permission is refused. Throws IniWriteError; the old file stays whole.
+    // Writes the file atomically with AtomicFile (temporary file in the same folder, flush,
+    // rename; a link stays a link and its file gets the text). A file without write permission
+    // is refused. Throws IniWriteError; the old file stays whole.
     void save();
 
     // The text written by save(), in UTF-8 (for tests and diagnostics).

@@ -1,12 +1,12 @@
 #include "core/gfx/pictures.h"
 
 #include "core/gfx/image_memory.h"
+#include "platform/atomic_file.h"
 #include "platform/messages.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -17,11 +17,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
@@ -822,38 +819,10 @@ std::string CannotWrite(const std::string& file) {
     return "Die Datei " + file + " kann nicht geschrieben werden.";
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writes the bytes to a temporary file beside the target and renames it over the target,
 // so readers (the desktop) see either the old or the new file, never a partial one.
 void ReplaceFile(const std::string& file, const std::uint8_t* data, std::size_t size) {
-    std::filesystem::path target(file);
-    std::filesystem::path folder = target.parent_path();
-    std::string temp =
-        (folder.empty() ? std::string(".zimtmp-XXXXXX") : (folder / ".zimtmp-XXXXXX").string());
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        throw std::runtime_error(CannotWrite(file));
-    }
-    struct stat old {};
-    mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data, size) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size))) {
         throw std::runtime_error(CannotWrite(file));
     }
 }

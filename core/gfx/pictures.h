@@ -56,7 +56,8 @@ void WriteJpeg(const QImage& image, const std::string& file, int quality = 90);
 void WritePng(const QImage& image, const std::string& file);
 
 // The writers write a temporary file in the target's folder and rename it into place, so a
-// failure leaves the previous file as it was and no partial file behind.
+// failure leaves the previous file as it was and no partial file behind (see AtomicFile: a link
+// stays a link and its file gets the picture).
 
 // If the file exists, sets rect to QRect(0, 0, width, height) of the picture, else leaves
 // rect unchanged. ".BMP" is read as a bitmap, ".PNG" as PNG and anything else as JPEG; only
