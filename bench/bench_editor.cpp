@@ -1,6 +1,6 @@
 // Start-up and save of the editor's main window over a data file of 10,000 entries: the
 // window built, loaded, sorted, shown and painted once; and one save of everything.
-// Runs offscreen with a temporary HOME of its own.
+// Runs offscreen in the tests' temporary home.
 
 #include <benchmark/benchmark.h>
 
@@ -12,29 +12,25 @@
 #include "bench_data.h"
 #include "core/command_line.h"
 #include "editor/main_window.h"
+#include "support/temp_home.h"
 
 namespace {
 
 using namespace zim;
 
 struct EditorBench {
-    std::string folder;
+    test::TempHomeFolder home;
     std::string dataFile;
 
     EditorBench() {
-        folder = bench::MakeTempFolder("zim-bench-editor-");
-        setenv("HOME", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        dataFile = folder + "zimWandblatt.ini";
+        dataFile = home.root() + "zimWandblatt.ini";
         bench::BenchDataOptions options;
         options.entries = 10000;
         options.reference = bench::BenchReferenceDate();
-        options.standard = {{"Ausgabeverzeichnis", folder + "out/"}};
+        options.standard = {{"Ausgabeverzeichnis", home.root() + "out/"}};
         bench::WriteBenchDataFile(dataFile, options);
         SetCommandLine(std::vector<std::string>{"/INIFILE=" + dataFile});
     }
-    ~EditorBench() { bench::RemoveFolder(folder); }
 };
 
 EditorBench& Fixture() {

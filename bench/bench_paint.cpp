@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +24,7 @@
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
 #include "platform/ini_file.h"
+#include "support/temp_home.h"
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -230,40 +229,17 @@ void BM_LibjpegEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegEncode)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
-// Points HOME and the XDG folders at a temporary folder, so that nothing of the real user's
-// files or desktop is read or written.
-class TempHomeEnvironment {
-public:
-    TempHomeEnvironment() : root_(MakeTempFolder("zim-bench-home")) {
-        for (const char* sub : {"Dokumente", "Bilder", "config", "data", "runtime"})
-            std::filesystem::create_directories(root_ + sub);
-        std::filesystem::permissions(root_ + "runtime", std::filesystem::perms::owner_all);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "runtime").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (root_ + "Dokumente").c_str(), 1);
-        setenv("XDG_PICTURES_DIR", (root_ + "Bilder").c_str(), 1);
-        std::ofstream(root_ + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
-                                                          "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
-        for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
-                                "DESKTOP_SESSION", "KDE_FULL_SESSION", "SWAYSOCK"})
-            unsetenv(var);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    ~TempHomeEnvironment() { RemoveFolder(root_); }
-    TempHomeEnvironment(const TempHomeEnvironment&) = delete;
-    TempHomeEnvironment& operator=(const TempHomeEnvironment&) = delete;
-
-private:
-    std::string root_;
-};
-
 }  // namespace
 }  // namespace zim::bench
 
 int main(int argc, char** argv) {
-    const zim::bench::TempHomeEnvironment home;
+    // The tests' temporary home and no desktop, so that nothing of the real user's files or
+    // desktop is read or written.
+    const zim::test::TempHomeFolder home;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                            "DESKTOP_SESSION", "KDE_FULL_SESSION", "SWAYSOCK"})
+        unsetenv(var);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Fonts need a GUI application; the offscreen platform needs no display.
     QGuiApplication app(argc, argv);
     zim::SetCommandLine({"/Systemdatum=" + zim::DateToText(zim::bench::BenchReferenceDate())});

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "support/temp_home.h"
 
 namespace zim::test {
 
-// A temporary home: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and the XDG
-// documents and pictures folders point into a fresh temporary folder that is removed
-// afterwards, so no test touches the real user's files or desktop.
+// A test in a temporary home (support/temp_home.h) made for each test and removed after it.
 class TempHome : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -34,6 +33,7 @@ protected:
     static std::vector<std::string> FilesIn(const std::string& folder);
 
 private:
+    std::optional<TempHomeFolder> home_;
     std::string root_;
 };
 
