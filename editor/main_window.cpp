@@ -20,6 +20,8 @@
 #include "controls/application.h"
 #include "core/data_folder.h"
 #include "editor/hourglass.h"
+#include "editor/ics_import.h"
+#include "editor/import_dialog.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 
@@ -166,9 +168,9 @@ void Tam_Main::createActions() {
     connect(ax_Navigator, &QAction::triggered, this, [this] { guarded([this] { runNavigator(); }); });
     connect(ax_Druck, &QAction::triggered, this, [this] { notYetAvailable("Der Druck des Kalenders"); });
     connect(ax_ImportTermine, &QAction::triggered, this,
-            [this] { notYetAvailable("Der Import von Terminen aus ICS-Dateien"); });
+            [this] { guarded([this] { ax_ImportTermineExecute(); }); });
     connect(ax_ImportZeitraum, &QAction::triggered, this,
-            [this] { notYetAvailable("Der Import von Zeiträumen aus ICS-Dateien"); });
+            [this] { guarded([this] { ax_ImportZeitraumExecute(); }); });
     connect(ax_DesignV, &QAction::triggered, this,
             [this] { notYetAvailable("Die Anpassung des Designs an die Hintergrundbilder"); });
     connect(ax_Grafik, &QAction::triggered, this, [this] { guarded([this] { loadPicture(); }); });
@@ -524,6 +526,35 @@ void Tam_Main::deleteEntries(TEntryKind kind) {
     TzimEntryListView* list = listOf(kind);
     list->Model()->RemoveRows(list->SelectedRows());
     SetModified(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ICS import
+
+void Tam_Main::ax_ImportTermineExecute() {
+    QString fileName;
+    if (am_Import_ICS()->DialogTermine(importTermin_, fileName, this))
+        importICS(TEntryKind::T, fileName);
+}
+
+void Tam_Main::ax_ImportZeitraumExecute() {
+    QString fileName;
+    if (am_Import_ICS()->DialogZeitraum(importVonBis_, fileName, this))
+        importICS(TEntryKind::Z, fileName);
+}
+
+void Tam_Main::importICS(TEntryKind kind, const QString& fileName) {
+    TICSImportResult result;
+    {
+        THourglassGuard hourglass;
+        const std::string file = fileName.toStdString();
+        result = kind == TEntryKind::Z ? ImportICSZeitraum(file, importVonBis_, *lvz->Model())
+                                       : ImportICSTermine(file, importTermin_, *lvt->Model());
+    }
+    if (result.parse.file == TICSFileState::Read)
+        SetModified(true);
+    // Only now: the hourglass clears the hint line when it goes.
+    setHint(ICSImportStatus(result, kind, fileName));
 }
 
 // ---------------------------------------------------------------------------------------------

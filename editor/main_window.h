@@ -110,6 +110,11 @@ public:
     // Returns false when the changes could not be saved and the user wants to stay.
     bool FinishWork(bool mayAsk);
 
+    // "Import" on the tabs "Termine" and "Zeitraum": the import dialog, then the events of the
+    // chosen file into the list; the status bar tells what came of it.
+    void ax_ImportTermineExecute();
+    void ax_ImportZeitraumExecute();
+
     // The main window's controls, named as in the form.
     QTabWidget* pc = nullptr;
     TzimEntryListView* lvt = nullptr;
@@ -224,6 +229,7 @@ private:
 
     void preview(bool withEntries);
     void runNavigator();
+    void importICS(TEntryKind kind, const QString& fileName);
     void loadPicture();
     void pictureBottomRight();
     void notYetAvailable(const char* function);
@@ -246,6 +252,9 @@ private:
     PictureDialogFacade* pictureDialog_ = nullptr;
     FontDialogFacade* fontDialog_ = nullptr;
     std::function<void()> navigatorRunner_;
+    // The values of imported rows, kept from one import to the next.
+    TTerminRecord importTermin_;
+    TVonBisRecord importVonBis_;
 };
 
 // Labels, hints and checks shared by the window and its tests.
