@@ -1,0 +1,80 @@
+// PNG decoding with libpng, against files written by libpng itself.
+
+#include "core/gfx/pictures.h"
+#include "gfx/picture_builders.h"
+#include "support/gui_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zim {
+namespace {
+
+using namespace test;
+
+TEST_F(PicturesTest, PngVariantsDecodeToOpaqueRgb) {
+    for (const PngSpec& spec : PngCases()) {
+        SCOPED_TRACE(spec.name);
+        const std::string path = root() + spec.name + ".png";
+        WritePng(path, spec);
+        QImage image(3, 3, QImage::Format_RGB32);
+        ASSERT_TRUE(LoadPng(image, path, true));
+        ASSERT_EQ(image.format(), QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(spec.width, spec.height));
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                EXPECT_TRUE(Near(image.pixel(x, y), spec.expected(x, y), 1)) << "at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST_F(PicturesTest, PngWithoutRgbKeepsPaletteAndGrey) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+    };
+    for (const Case& c : {Case{"palette4", QImage::Format_Indexed8}, Case{"grey2", QImage::Format_Grayscale8},
+                          Case{"grey_alpha8_with_background", QImage::Format_Grayscale8},
+                          Case{"rgb8", QImage::Format_RGB32}}) {
+        SCOPED_TRACE(c.name);
+        auto cases = PngCases();
+        auto spec =
+            std::find_if(cases.begin(), cases.end(), [&](const PngSpec& s) { return s.name == c.name; });
+        ASSERT_NE(spec, cases.end());
+        const std::string path = root() + spec->name + ".png";
+        WritePng(path, *spec);
+        QImage image;
+        ASSERT_TRUE(LoadPng(image, path, false));
+        EXPECT_EQ(image.format(), c.format);
+        for (int y = 0; y < spec->height; ++y) {
+            for (int x = 0; x < spec->width; ++x) {
+                EXPECT_TRUE(Near(image.pixel(x, y), spec->expected(x, y), 1)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PicturesTest, NonPngWithPngExtensionIsNotAValidPng) {
+    const std::string jpeg = WriteValidJpeg("photo.jpg");
+    for (const std::string& bytes : {readFile(jpeg), std::string(), std::string("\x89PN")}) {
+        const std::string path = root() + "fake.png";
+        writeFile(path, bytes);
+        QImage image(4, 4, QImage::Format_RGB32);
+        try {
+            LoadPng(image, path, true);
+            ADD_FAILURE() << "no failure for " << bytes.size() << " bytes";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Is not a valid PNG !");
+        }
+        EXPECT_TRUE(image.isNull()) << "the image is emptied first";
+    }
+}
+
+}  // namespace
+}  // namespace zim
