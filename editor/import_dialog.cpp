@@ -88,6 +88,11 @@ QString Tam_Import_ICS::FileName() const {
 }
 
 bool Tam_Import_ICS::showCentred(QWidget* owner) {
+    // The groups shown or hidden for this call change the room the dialog needs; its layouts
+    // still hold the sizes of the previous call.
+    ClientArea()->layout()->invalidate();
+    ClientArea()->updateGeometry();
+    layout()->activate();
     adjustSize();
     if (owner) {
         QRect frame = frameGeometry();

@@ -188,8 +188,18 @@ TEST_F(IcsImportTest, DialogOfBothImports) {
                   QStringList({"ohne Feiertage", "ohne Feiertage und Sonntage",
                                "ohne Feiertage und Samstage und Sonntage", "alle Tage"}));
         EXPECT_EQ(d->rg_Ausser->ItemIndex(), 3);
+        // After the smaller dialog of appointments every choice has its full room again.
+        for (int i = 0; i < d->rg_Ausser->Count(); ++i)
+            EXPECT_GE(d->rg_Ausser->Button(i)->height(), d->rg_Ausser->Button(i)->sizeHint().height()) << i;
+        EXPECT_GE(d->ed_Bez->height(), d->ed_Bez->sizeHint().height());
         // Cancel imports nothing, also with a file chosen.
         chooseFile(d, ics("ferien.ics", Holidays()));
+        QTest::keyClick(d, Qt::Key_Escape);
+    }));
+    // Appointments again: the dialog is back to its own size.
+    ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+        EXPECT_EQ(d->size(), QSize(552, 323));
+        EXPECT_FALSE(d->rg_Ausser->isVisible());
         QTest::keyClick(d, Qt::Key_Escape);
     }));
     EXPECT_EQ(w.lvt->Model()->Count(), 0);
