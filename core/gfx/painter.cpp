@@ -151,8 +151,9 @@ void TzimWandblattPainter::Paint() {
         return;
     // The background picture decodes on a second thread while the days are filled and the font
     // is measured (which loads the font configuration); only drawing it waits.
+    const bool withPicture = FileExists(BackgroundPicture);
     std::optional<PictureLoad> picture;
-    if (FileExists(BackgroundPicture))
+    if (withPicture && BackgroundImage.isNull())
         picture.emplace(BackgroundPicture);
     std::vector<TKalenderTagRecord> days(28);
     for (int i = 0; i < 28; ++i) {
@@ -170,6 +171,8 @@ void TzimWandblattPainter::Paint() {
     }
     if (picture)
         Canvas_->draw(GrafikX, GrafikY, picture->take());
+    else if (withPicture)
+        Canvas_->draw(GrafikX, GrafikY, BackgroundImage);
     PaintNote();
     PaintGrid(days);
 }

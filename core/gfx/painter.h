@@ -64,6 +64,10 @@ public:
     TColor FarbeSchrift = 0x000000;
     TColor NotizHG = static_cast<TColor>(0x80000018);
     std::string BackgroundPicture;
+    // The decoded BackgroundPicture when the user holds it already (the design dialog repaints
+    // the same picture at every change); null: Paint loads the file. Drawn only while
+    // BackgroundPicture names an existing file.
+    QImage BackgroundImage;
     int XOffset = 114;
     int YOffset = 324;
     int TagBreite = 80;

@@ -270,6 +270,45 @@ TEST_F(PainterTest, LoadDesignLayersFiles) {
     EXPECT_EQ(painter_.FarbeHeute, 0x00FF00);
 }
 
+TEST_F(PainterTest, AHeldBackgroundImageIsDrawnInsteadOfLoadingThePicture) {
+    // The file is no picture at all: loading it would fail.
+    const std::string file = root() + "bild.jpg";
+    writeFile(file, "kein JPEG");
+    test::RecordingPresenter messages;
+    SetMessagePresenter(&messages);
+    QImage held(30, 20, QImage::Format_RGB32);
+    held.fill(Qt::magenta);
+    painter_.BackgroundPicture = file;
+    painter_.BackgroundImage = held;
+    painter_.GrafikX = 7;
+    painter_.GrafikY = 9;
+    const auto drawCalls = [this] {
+        std::vector<test::CanvasCall> draws;
+        for (const auto& c : canvas_->calls) {
+            if (c.kind == test::CanvasCall::Draw)
+                draws.push_back(c);
+        }
+        return draws;
+    };
+    Paint(D(15, 1, 2025));
+    const auto draws = drawCalls();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].rect, QRect(7, 9, 30, 20));
+    EXPECT_TRUE(test::Near(image_.pixel(8, 10), qRgb(255, 0, 255)));
+    EXPECT_TRUE(messages.messages.empty());
+
+    // Without the file it is not drawn; without the held image the file is loaded (and fails).
+    canvas_->calls.clear();
+    painter_.BackgroundPicture = root() + "fehlt.jpg";
+    Paint(D(15, 1, 2025));
+    EXPECT_TRUE(drawCalls().empty());
+    painter_.BackgroundPicture = file;
+    painter_.BackgroundImage = QImage();
+    EXPECT_THROW(Paint(D(15, 1, 2025)), std::exception);
+    SetMessagePresenter(nullptr);
+    EXPECT_EQ(messages.messages.size(), 1u);
+}
+
 TEST_F(PainterTest, WithoutCanvasNothingIsPainted) {
     painter_.SetCanvas(nullptr);
     int calls = 0;
