@@ -26,6 +26,18 @@ QString ScriptedPictureDialog::GetOpenPicture(QWidget*, const QString& proposed)
     return answer_.value_or(QString());
 }
 
+QString SaveFileDialogFacade::GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                              const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+QString ScriptedSaveFileDialog::GetSaveFileName(QWidget*, const QString&, const QString& proposed,
+                                                const QString&) {
+    ++calls;
+    lastProposed = proposed;
+    return answer_.value_or(QString());
+}
+
 namespace {
 
 class StandardEntryDialogs : public TEntryDialogs {

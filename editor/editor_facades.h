@@ -38,6 +38,29 @@ private:
 // The file types offered by the picture dialog.
 QString PictureFileFilter();
 
+// The save dialog of "PDF speichern...".
+class SaveFileDialogFacade {
+public:
+    virtual ~SaveFileDialogFacade() = default;
+    // The chosen file, or an empty text when the user cancelled.
+    virtual QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                    const QString& filter);
+};
+
+class ScriptedSaveFileDialog : public SaveFileDialogFacade {
+public:
+    // The answer of the next calls; nullopt means cancel.
+    void SetAnswer(std::optional<QString> answer) { answer_ = std::move(answer); }
+    QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                            const QString& filter) override;
+
+    int calls = 0;
+    QString lastProposed;
+
+private:
+    std::optional<QString> answer_;
+};
+
 // The entry dialogs, each returning true when the user saved. New... initialises the record
 // for a new entry itself; Edit... shows the record it is given.
 class TEntryDialogs {

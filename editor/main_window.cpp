@@ -19,6 +19,7 @@
 
 #include "controls/application.h"
 #include "core/data_folder.h"
+#include "editor/calendar_print.h"
 #include "editor/hourglass.h"
 #include "editor/ics_import.h"
 #include "editor/import_dialog.h"
@@ -166,7 +167,7 @@ void Tam_Main::createActions() {
     connect(ax_Vorschau, &QAction::triggered, this, [this] { preview(true); });
     connect(ax_DesignVorschau, &QAction::triggered, this, [this] { preview(false); });
     connect(ax_Navigator, &QAction::triggered, this, [this] { guarded([this] { runNavigator(); }); });
-    connect(ax_Druck, &QAction::triggered, this, [this] { notYetAvailable("Der Druck des Kalenders"); });
+    connect(ax_Druck, &QAction::triggered, this, [this] { guarded([this] { DruckKalender()->Execute(); }); });
     connect(ax_ImportTermine, &QAction::triggered, this,
             [this] { guarded([this] { ax_ImportTermineExecute(); }); });
     connect(ax_ImportZeitraum, &QAction::triggered, this,
@@ -559,6 +560,12 @@ void Tam_Main::importICS(TEntryKind kind, const QString& fileName) {
 
 // ---------------------------------------------------------------------------------------------
 // Navigator, closing, the end of the session
+
+Tam_DruckKalender* Tam_Main::DruckKalender() {
+    if (!druckKalender_)
+        druckKalender_ = new Tam_DruckKalender(this);
+    return druckKalender_;
+}
 
 void Tam_Main::runNavigator() {
     if (modified_) {

@@ -33,6 +33,7 @@ class QToolBar;
 namespace zim {
 
 class IniFile;
+class Tam_DruckKalender;
 
 // The program's version in the window caption.
 inline constexpr const char* kEditorCaption = "zimWandblatt 1.50 ";
@@ -105,6 +106,9 @@ public:
     void SetPictureDialog(PictureDialogFacade* facade) { pictureDialog_ = facade; }
     void SetFontDialog(FontDialogFacade* facade) { fontDialog_ = facade; }
     void SetNavigatorRunner(std::function<void()> runner) { navigatorRunner_ = std::move(runner); }
+
+    // The calendar printing dialog, created at its first use and kept with the window.
+    Tam_DruckKalender* DruckKalender();
 
     // Saves and produces when modified; the work of closing and of the end of the session.
     // Returns false when the changes could not be saved and the user wants to stay.
@@ -252,6 +256,7 @@ private:
     PictureDialogFacade* pictureDialog_ = nullptr;
     FontDialogFacade* fontDialog_ = nullptr;
     std::function<void()> navigatorRunner_;
+    Tam_DruckKalender* druckKalender_ = nullptr;
     // The values of imported rows, kept from one import to the next.
     TTerminRecord importTermin_;
     TVonBisRecord importVonBis_;

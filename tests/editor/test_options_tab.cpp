@@ -201,7 +201,7 @@ TEST_F(OptionsTest, ActionsThatComeLaterSayThatTheyFollow) {
     fs::create_directories(root() + "Bilder");
     writeData("", "GrafikV=" + root() + "Bilder\n");
     Tam_Main& w = open();
-    for (QAction* a : {w.ax_Druck, w.ax_DesignV}) {
+    for (QAction* a : {w.ax_DesignV}) {
         messages_.clear();
         a->trigger();
         ASSERT_EQ(messages_.shown().size(), 1u) << a->objectName().toStdString();
