@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig
   xvfb xauth x11-apps imagemagick
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   locales
 )
 
