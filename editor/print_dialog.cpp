@@ -128,6 +128,11 @@ Tak_DruckTXT::Tak_DruckTXT(QWidget* parent) : Tak_Form(parent) {
         button->setFixedWidth(std::max(TzimMultiButtonPanel::kButtonWidth,
                                        button->fontMetrics().horizontalAdvance(action->text()) + 16));
     }
+    // The dialog is at least as wide as its buttons with their gaps of 5 pixels.
+    int buttonsWidth = 5;
+    for (const QToolButton* button : pn_Buttons->Buttons())
+        buttonsWidth += button->width() + 5;
+    pn_Buttons->setMinimumWidth(buttonsWidth);
     layout->addWidget(pn_Buttons);
 
     PAR = new TzimParameter(this);
