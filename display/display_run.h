@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "zim_version.h"
+
 namespace zim {
 
 struct DisplayRunResult {
@@ -23,7 +25,7 @@ DisplayRunResult RunDisplay();
 int ListDays(std::ostream& out);
 
 // The product's name with its version.
-inline constexpr const char* kProductCaption = "zimWandblatt 1.50";
+inline constexpr const char* kProductCaption = "zimWandblatt " ZIM_VERSION;
 // The maker's home page, from the program settings ("Kontakt", "Homepage").
 std::string HomePage();
 

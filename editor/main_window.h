@@ -26,6 +26,7 @@
 #include "editor/date_edit.h"
 #include "editor/editor_facades.h"
 #include "editor/entry_lists.h"
+#include "zim_version.h"
 
 class QSessionManager;
 class QToolBar;
@@ -36,7 +37,7 @@ class IniFile;
 class Tam_DruckKalender;
 
 // The program's version in the window caption.
-inline constexpr const char* kEditorCaption = "zimWandblatt 1.50 ";
+inline constexpr const char* kEditorCaption = "zimWandblatt " ZIM_VERSION " ";
 // The part of the single-instance lock name before the application title.
 inline constexpr const char* kMutexPrefix = "Data_Service_Quirnau";
 

@@ -9,6 +9,7 @@
 #include "core/command_line.h"
 #include "navigator/navigator_window.h"
 #include "platform/messages.h"
+#include "zim_version.h"
 
 namespace {
 
