@@ -51,7 +51,7 @@ std::string HomePage() {
 
 DisplayRunResult RunDisplay() {
     DisplayRunResult result;
-    try {
+    const WorkOutcome outcome = RunReportingErrors([&result] {
         auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
         const auto entries = std::make_unique<IniFile>(EntriesFilePath());
         result.caption = std::string(kProductCaption) + " " + HomePage();
@@ -62,17 +62,14 @@ DisplayRunResult RunDisplay() {
         const bool produced =
             p->Produce([p, file](TKalenderTagRecord& day) { FillDayFromRecord(file, day, p->Bundesland); });
         result.exitCode = produced ? 0 : 1;
-    } catch (const SilentAbort&) {
+    });
+    if (outcome != WorkOutcome::Completed)
         result.exitCode = 1;
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-        result.exitCode = 1;
-    }
     return result;
 }
 
 int ListDays(std::ostream& out) {
-    try {
+    const WorkOutcome outcome = RunReportingErrors([&out] {
         const TzimWandblattIni producer(DataFilePath());
         const IniFile entries(EntriesFilePath());
         LoadEntryKeys(entries);
@@ -91,13 +88,8 @@ int ListDays(std::ostream& out) {
                 out << '\t' << (i < kinds.size() ? kinds[i] : std::string()) << ':' << texts[i];
             out << '\n';
         }
-        return 0;
-    } catch (const SilentAbort&) {
-        return 1;
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-        return 1;
-    }
+    });
+    return outcome == WorkOutcome::Completed ? 0 : 1;
 }
 
 }  // namespace zim

@@ -19,6 +19,10 @@
 
 #include "controls/application.h"
 #include "core/data_folder.h"
+#include "core/day_model.h"
+#include "core/entries.h"
+#include "core/gfx/pictures.h"
+#include "core/gfx/producer.h"
 #include "editor/calendar_print.h"
 #include "editor/hourglass.h"
 #include "editor/ics_import.h"
@@ -61,18 +65,19 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     pc->setObjectName(QStringLiteral("pc"));
     setCentralWidget(pc);
     createListTabs();
-    createOptionTabs();
+    options_ = new OptionsPages(pc, ax_Grafik, ax_DesignV, ax_GrafikUR, this);
+    options_->bb_CountdownFont->OnClick = [this] { guarded([this] { pickCountdownFont(); }); };
     createStatusBar();
 
     ini_ = std::make_unique<IniFile>(DataFilePath());
     pc->setCurrentIndex(0);
+    QLabel* la_Ini = options_->la_Ini;
     la_Ini->setText(QString::fromStdString(ini_->fileName()));
     la_Ini->setToolTip(la_Ini->text());
     la_Ini->setStatusTip(la_Ini->text());
-    ed_bmp->setToolTip(la_bmp->text());
-    ed_bmp->LineEdit()->setStatusTip(la_bmp->text());
-    fillFederalStates();
-    connectChanges();
+    options_->ed_bmp->setToolTip(options_->la_bmp->text());
+    options_->ed_bmp->LineEdit()->setStatusTip(options_->la_bmp->text());
+    connect(options_, &OptionsPages::Changed, this, &Tam_Main::changed);
 
     LoadData();
 
@@ -92,9 +97,10 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     QSize size(627, 430);
     size.setWidth(std::max(size.width(), pc->tabBar()->sizeHint().width() + 8));
     const int frames = 16;
-    size.setHeight(std::max(
-        size.height(), mainToolBar_->sizeHint().height() + pc->tabBar()->sizeHint().height() +
-                           optionsContent_->sizeHint().height() + statusBar()->sizeHint().height() + frames));
+    size.setHeight(std::max(size.height(), mainToolBar_->sizeHint().height() +
+                                               pc->tabBar()->sizeHint().height() +
+                                               options_->OptionsContent()->sizeHint().height() +
+                                               statusBar()->sizeHint().height() + frames));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         size = size.boundedTo(area.size());
@@ -344,7 +350,7 @@ void Tam_Main::UpdateEntryActions() {
         actions.first->setEnabled(selected == 1);
         actions.second->setEnabled(selected >= 1);
     }
-    ax_DesignV->setEnabled(QFileInfo(ed_GrafikV->Text()).isDir());
+    ax_DesignV->setEnabled(QFileInfo(options_->ed_GrafikV->Text()).isDir());
 }
 
 void Tam_Main::guarded(const std::function<void()>& work) {
@@ -373,9 +379,9 @@ void Tam_Main::LoadData() {
     QStringList note;
     for (const std::string& line : data.notiz)
         note << QString::fromStdString(line);
-    meNotiz->setPlainText(note.join(QLatin1Char('\n')));
+    options_->meNotiz->setPlainText(note.join(QLatin1Char('\n')));
 
-    loadSettings();
+    options_->Load(*ini_);
     SetModified(false);
 }
 
@@ -388,7 +394,7 @@ void Tam_Main::SaveData() {
     for (const TListItem& item : lvm->Model()->Items())
         data.multi.push_back(ItemToMulti(item));
     // A memo's lines: none when it is empty, and a closing line break opens no further line.
-    QString text = meNotiz->toPlainText();
+    QString text = options_->meNotiz->toPlainText();
     if (!text.isEmpty()) {
         QStringList lines = text.split(QLatin1Char('\n'));
         if (lines.size() > 1 && lines.last().isEmpty())
@@ -397,7 +403,7 @@ void Tam_Main::SaveData() {
             data.notiz.push_back(line.toStdString());
     }
     SaveEntries(*ini_, data);
-    saveSettings();
+    options_->Save(*ini_);
     ini_->save();
     SetModified(false);
 }
@@ -430,7 +436,7 @@ TEntryDialogs& Tam_Main::dialogs() {
 }
 
 TBundesLand Tam_Main::MultiDialogState() const {
-    return static_cast<TBundesLand>(StateIndexOfCode(cb_Bundesland->Key()));
+    return static_cast<TBundesLand>(StateIndexOfCode(options_->cb_Bundesland->Key()));
 }
 
 void Tam_Main::newEntry(TEntryKind kind) {
@@ -527,6 +533,63 @@ void Tam_Main::deleteEntries(TEntryKind kind) {
     TzimEntryListView* list = listOf(kind);
     list->Model()->RemoveRows(list->SelectedRows());
     SetModified(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions of the option tabs and the previews
+
+void Tam_Main::pickCountdownFont() {
+    static FontDialogFacade realDialog;
+    FontDialogFacade* dialog = fontDialog_ ? fontDialog_ : &realDialog;
+    const TFontSpec current = options_->bb_CountdownFont->FontSpec();
+    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, QFontOf(current), this);
+    if (!chosen)
+        return;
+    options_->bb_CountdownFont->SetFontSpec(FontSpecOf(*chosen, current.color));
+    changed();
+}
+
+void Tam_Main::loadPicture() {
+    static PictureDialogFacade realDialog;
+    PictureDialogFacade* dialog = pictureDialog_ ? pictureDialog_ : &realDialog;
+    const QString chosen = dialog->GetOpenPicture(this, options_->ed_GrafikD->text());
+    if (!chosen.isEmpty())
+        options_->ed_GrafikD->setText(chosen);
+}
+
+void Tam_Main::pictureBottomRight() {
+    const QString picture = options_->ed_GrafikD->text();
+    if (!QFileInfo(picture).isFile())
+        return;
+    QRect bounds;
+    PictureBounds(picture.toStdString(), bounds);
+    options_->ed_GrafikX->setText(IntFieldText(IntFieldValue(options_->ed_Breite) - bounds.width()));
+    options_->ed_GrafikY->setText(IntFieldText(IntFieldValue(options_->ed_Hoehe) - bounds.height()));
+}
+
+void Tam_Main::preview(bool withEntries) {
+    guarded([this, withEntries] {
+        THourglassGuard hourglass;
+        if (modified_)
+            SaveData();
+        ProduceWallpaper(withEntries);
+    });
+}
+
+void Tam_Main::FillDay(TKalenderTagRecord& day) {
+    FillDayFromRecord(ini_.get(), day, StateFromCode(options_->cb_Bundesland->Key().toStdString()));
+}
+
+void Tam_Main::ProduceWallpaper(bool withEntries) {
+    TzimWandblattIni producer(DataFilePath());
+    if (!QFileInfo(QString::fromStdString(producer.OutputFolder)).isDir())
+        ForceFolder(producer.OutputFolder);
+    if (withEntries) {
+        LoadEntryKeys(*ini_);
+        producer.Produce([this](TKalenderTagRecord& day) { FillDay(day); });
+    } else {
+        producer.Produce([](TKalenderTagRecord&) {});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

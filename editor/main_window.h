@@ -26,6 +26,7 @@
 #include "editor/date_edit.h"
 #include "editor/editor_facades.h"
 #include "editor/entry_lists.h"
+#include "editor/options_pages.h"
 #include "zim_version.h"
 
 class QSessionManager;
@@ -40,39 +41,6 @@ class Tam_DruckKalender;
 inline constexpr const char* kEditorCaption = "zimWandblatt " ZIM_VERSION " ";
 // The part of the single-instance lock name before the application title.
 inline constexpr const char* kMutexPrefix = "Data_Service_Quirnau";
-
-// The maker's addresses from section "Kontakt" of the program-settings file.
-std::string ContactHomePage();
-std::string ContactEMail();
-
-// A label that runs a function on a double click (the contact labels).
-class TzimLinkLabel : public QLabel {
-public:
-    explicit TzimLinkLabel(QWidget* parent = nullptr);
-    std::function<void()> OnDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// The panel "99" that shows the countdown font on the "Normal" colour; a click runs OnClick.
-class TzimFontPanel : public QLabel {
-public:
-    explicit TzimFontPanel(QWidget* parent = nullptr);
-    const TFontSpec& FontSpec() const { return spec_; }
-    void SetFontSpec(const TFontSpec& spec);
-    TColor BackColor() const { return back_; }
-    void SetBackColor(TColor color);
-    std::function<void()> OnClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void refresh();
-    TFontSpec spec_;
-    TColor back_ = clTeal;
-};
 
 class Tam_Main : public Tak_MainForm {
     Q_OBJECT
@@ -99,6 +67,8 @@ public:
     TBundesLand MultiDialogState() const;
 
     IniFile& DataFile() const { return *ini_; }
+    // The countdown, note, options and picture tabs with their controls.
+    OptionsPages& Options() const { return *options_; }
     QString EntryCountText() const;
     QString HintText() const;
 
@@ -154,48 +124,6 @@ public:
     QAction* ax_DesignV = nullptr;
     QAction* ax_GrafikUR = nullptr;
 
-    // Countdown
-    TzimDateEdit* ed_Countdown = nullptr;
-    TzimFontPanel* bb_CountdownFont = nullptr;
-    TzimColorButton* bb_FontColor = nullptr;
-    TzimRadioGroup* rg_atmCountdown = nullptr;
-    // Notiz
-    QPlainTextEdit* meNotiz = nullptr;
-    QLineEdit* ed_NotizX = nullptr;
-    QLineEdit* ed_NotizY = nullptr;
-    TzimColorButton* bb_NotizHG = nullptr;
-    // Optionen
-    TzimColorButton* bb_FarbeSA = nullptr;
-    TzimColorButton* bb_FarbeSO = nullptr;
-    TzimColorButton* bb_FarbeFT = nullptr;
-    TzimColorButton* bb_FarbeNormal = nullptr;
-    TzimColorButton* bb_FarbeHG = nullptr;
-    TzimColorButton* bb_FarbeHeute = nullptr;
-    TzimColorButton* bb_FarbeGitter = nullptr;
-    TzimColorButton* bb_FarbeSchrift = nullptr;
-    TzimColorButton* bb_FarbeTransparent = nullptr;
-    TzimRadioGroup* rg_Anzeige = nullptr;
-    TzimKeyComboBox* cb_Bundesland = nullptr;
-    TzimLinkLabel* la_Homepage = nullptr;
-    TzimLinkLabel* la_EMail = nullptr;
-    QLineEdit* ed_Breite = nullptr;
-    QLineEdit* ed_Hoehe = nullptr;
-    QLineEdit* ed_XOffset = nullptr;
-    QLineEdit* ed_YOffset = nullptr;
-    QLineEdit* ed_TagBreite = nullptr;
-    QLineEdit* ed_TagHoehe = nullptr;
-    QLineEdit* ed_TagRand = nullptr;
-    TzimRadioGroup* rg_TermineAusrichtung = nullptr;
-    TzimRadioGroup* rg_AusgabeAls = nullptr;
-    QLabel* la_Ini = nullptr;
-    QLabel* la_bmp = nullptr;
-    TzimFolderEdit* ed_bmp = nullptr;
-    // Hintergrundbild
-    QLineEdit* ed_GrafikD = nullptr;
-    TzimFolderEdit* ed_GrafikV = nullptr;
-    QLineEdit* ed_GrafikX = nullptr;
-    QLineEdit* ed_GrafikY = nullptr;
-
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,17 +137,6 @@ private:
     void createListTabs();
     QWidget* createListTab(TzimEntryListView* list, const std::vector<QAction*>& actions);
     void createStatusBar();
-    void createOptionTabs();
-    QWidget* createCountdownTab();
-    QWidget* createNoteTab();
-    QWidget* createOptionsTab();
-    QWidget* createPictureTab();
-    void fillFederalStates();
-    void connectChanges();
-
-    void loadSettings();
-    void saveSettings();
-    TDesignEnv designEnv() const;
 
     // The active tab's list, or nullptr.
     TzimEntryListView* activeList() const;
@@ -250,7 +167,7 @@ private:
     QLabel* panelCount_ = nullptr;
     QLabel* panelHint_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
-    QWidget* optionsContent_ = nullptr;
+    OptionsPages* options_ = nullptr;
 
     TEntryDialogs* dialogs_ = nullptr;
     std::unique_ptr<TEntryDialogs> standardDialogs_;
@@ -262,10 +179,5 @@ private:
     TTerminRecord importTermin_;
     TVonBisRecord importVonBis_;
 };
-
-// Labels, hints and checks shared by the window and its tests.
-QString IntFieldText(int value);
-// An integer field's value: empty or unreadable text reads as 0.
-int IntFieldValue(const QLineEdit* field);
 
 }  // namespace zim

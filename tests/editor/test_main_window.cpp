@@ -24,12 +24,12 @@
 
 #include <filesystem>
 
+#include "controls/qt_texts.h"
 #include "core/gfx/painter.h"
 #include "editor/editor_test_support.h"
 #include "editor/entry_dialogs.h"
 #include "editor/entry_lists.h"
 #include "editor/hourglass.h"
-#include "controls/qt_texts.h"
 #include "editor/single_instance.h"
 
 namespace zim {
@@ -346,7 +346,7 @@ TEST_F(EditorTest, LoadShowsStoredLinesSortedAndSaveRenumbersTheKeys) {
     // Multi names are no dates: the file order stays.
     EXPECT_EQ(Column(w.lvm, 0), (QStringList{"Training", "Kurs"}));
     EXPECT_EQ(w.lvm->Model()->Item(1), (TListItem{"Kurs", "10.01.2010;", "clGreen", "0"}));
-    EXPECT_EQ(w.meNotiz->toPlainText(), "Zahnarzt anrufen\nMilch; Brot");
+    EXPECT_EQ(w.Options().meNotiz->toPlainText(), "Zahnarzt anrufen\nMilch; Brot");
     EXPECT_FALSE(w.Modified());
     EXPECT_TRUE(messages_.shown().empty());
 
@@ -387,11 +387,11 @@ TEST_F(EditorTest, HandEditedFileWithBadValuesLoadsQuietlyAndKeepsItsLines) {
     Tam_Main& w = open();
     EXPECT_TRUE(messages_.shown().empty());
     EXPECT_EQ(w.lvt->Model()->Count(), 2);
-    EXPECT_EQ(w.rg_Anzeige->ItemIndex(), 0);
-    EXPECT_EQ(w.bb_FarbeSA->Color(), clSilver);
-    EXPECT_EQ(w.ed_TagBreite->text(), "80");
-    EXPECT_TRUE(w.ed_Countdown->IsEmpty());
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), TFontSpec{});
+    EXPECT_EQ(w.Options().rg_Anzeige->ItemIndex(), 0);
+    EXPECT_EQ(w.Options().bb_FarbeSA->Color(), clSilver);
+    EXPECT_EQ(w.Options().ed_TagBreite->text(), "80");
+    EXPECT_TRUE(w.Options().ed_Countdown->IsEmpty());
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec(), TFontSpec{});
 
     // Drawing the lists does not fail on them either.
     w.show();
@@ -417,22 +417,22 @@ TEST_F(EditorTest, MissingDataFileGivesEmptyListsAndTheEditorDefaults) {
     const QSize screen = ScreenSize();
     for (TzimEntryListView* list : {w.lvt, w.lvg, w.lvz, w.lvy, w.lvm})
         EXPECT_EQ(list->Model()->Count(), 0);
-    EXPECT_EQ(w.rg_Anzeige->ItemIndex(), 0);
-    EXPECT_EQ(w.bb_FarbeNormal->Color(), clTeal);
-    EXPECT_EQ(w.bb_FarbeHG->Color(), clTeal);
-    EXPECT_EQ(w.bb_FarbeHeute->Color(), 0xC0DCC0);
-    EXPECT_EQ(w.bb_NotizHG->Color(), clInfoBk);
-    EXPECT_EQ(w.ed_Breite->text().toInt(), screen.width());
-    EXPECT_EQ(w.ed_XOffset->text().toInt(), screen.width() - 600);
-    EXPECT_EQ(w.ed_YOffset->text().toInt(), screen.height() - 400);
-    EXPECT_EQ(w.ed_NotizX->text(), "0");
-    EXPECT_EQ(w.rg_TermineAusrichtung->ItemIndex(), 1);
-    EXPECT_EQ(w.rg_atmCountdown->ItemIndex(), 0);
-    EXPECT_EQ(w.cb_Bundesland->Key(), "");
-    EXPECT_EQ(w.ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
-    EXPECT_EQ(w.ed_GrafikV->Text(), "(Bitte Verzeichnis wählen...)");
-    EXPECT_EQ(w.ed_bmp->Text().toStdString(), DocumentsFolder() + ".zimWandblatt/");
-    EXPECT_EQ(w.bb_CountdownFont->BackColor(), clTeal);
+    EXPECT_EQ(w.Options().rg_Anzeige->ItemIndex(), 0);
+    EXPECT_EQ(w.Options().bb_FarbeNormal->Color(), clTeal);
+    EXPECT_EQ(w.Options().bb_FarbeHG->Color(), clTeal);
+    EXPECT_EQ(w.Options().bb_FarbeHeute->Color(), 0xC0DCC0);
+    EXPECT_EQ(w.Options().bb_NotizHG->Color(), clInfoBk);
+    EXPECT_EQ(w.Options().ed_Breite->text().toInt(), screen.width());
+    EXPECT_EQ(w.Options().ed_XOffset->text().toInt(), screen.width() - 600);
+    EXPECT_EQ(w.Options().ed_YOffset->text().toInt(), screen.height() - 400);
+    EXPECT_EQ(w.Options().ed_NotizX->text(), "0");
+    EXPECT_EQ(w.Options().rg_TermineAusrichtung->ItemIndex(), 1);
+    EXPECT_EQ(w.Options().rg_atmCountdown->ItemIndex(), 0);
+    EXPECT_EQ(w.Options().cb_Bundesland->Key(), "");
+    EXPECT_EQ(w.Options().ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(w.Options().ed_GrafikV->Text(), "(Bitte Verzeichnis wählen...)");
+    EXPECT_EQ(w.Options().ed_bmp->Text().toStdString(), DocumentsFolder() + ".zimWandblatt/");
+    EXPECT_EQ(w.Options().bb_CountdownFont->BackColor(), clTeal);
     EXPECT_FALSE(w.ax_DesignV->isEnabled());
     EXPECT_TRUE(w.EntryCountText().isEmpty());
 
@@ -463,23 +463,23 @@ TEST_F(EditorTest, OptionsRoundTrip) {
         "Bundesland=BY\n";
     writeData("", standard);
     Tam_Main& w = open();
-    EXPECT_EQ(w.rg_Anzeige->ItemIndex(), 2);
-    EXPECT_EQ(w.bb_FarbeFT->Color(), clRed);
-    EXPECT_EQ(w.bb_FarbeHG->Color(), clNavy);
-    EXPECT_EQ(w.ed_GrafikY->text(), "-7");
-    EXPECT_EQ(w.rg_TermineAusrichtung->ItemIndex(), 2);
-    EXPECT_EQ(w.ed_GrafikD->text().toStdString(), root() + "Bilder/eins.bmp");
-    EXPECT_EQ(w.ed_GrafikV->Text().toStdString(), root() + "Bilder/Serie");
+    EXPECT_EQ(w.Options().rg_Anzeige->ItemIndex(), 2);
+    EXPECT_EQ(w.Options().bb_FarbeFT->Color(), clRed);
+    EXPECT_EQ(w.Options().bb_FarbeHG->Color(), clNavy);
+    EXPECT_EQ(w.Options().ed_GrafikY->text(), "-7");
+    EXPECT_EQ(w.Options().rg_TermineAusrichtung->ItemIndex(), 2);
+    EXPECT_EQ(w.Options().ed_GrafikD->text().toStdString(), root() + "Bilder/eins.bmp");
+    EXPECT_EQ(w.Options().ed_GrafikV->Text().toStdString(), root() + "Bilder/Serie");
     EXPECT_TRUE(w.ax_DesignV->isEnabled());
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 14, 3, 255}));
-    EXPECT_EQ(w.bb_CountdownFont->BackColor(), clWhite);
-    EXPECT_EQ(w.bb_FontColor->Color(), 255);
-    EXPECT_EQ(DateToText(w.ed_Countdown->Date()), "24.12.2030");
-    EXPECT_EQ(w.rg_atmCountdown->ItemIndex(), 1);
-    EXPECT_EQ(w.rg_AusgabeAls->ItemIndex(), 0);
-    EXPECT_EQ(w.cb_Bundesland->Key(), "BY");
-    EXPECT_EQ(w.cb_Bundesland->currentText(), "Bayern");
-    EXPECT_EQ(w.cb_Bundesland->count(), 17);
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 14, 3, 255}));
+    EXPECT_EQ(w.Options().bb_CountdownFont->BackColor(), clWhite);
+    EXPECT_EQ(w.Options().bb_FontColor->Color(), 255);
+    EXPECT_EQ(DateToText(w.Options().ed_Countdown->Date()), "24.12.2030");
+    EXPECT_EQ(w.Options().rg_atmCountdown->ItemIndex(), 1);
+    EXPECT_EQ(w.Options().rg_AusgabeAls->ItemIndex(), 0);
+    EXPECT_EQ(w.Options().cb_Bundesland->Key(), "BY");
+    EXPECT_EQ(w.Options().cb_Bundesland->currentText(), "Bayern");
+    EXPECT_EQ(w.Options().cb_Bundesland->count(), 17);
     EXPECT_EQ(w.MultiDialogState(), TBundesLand::BY);
     EXPECT_FALSE(w.Modified());
 
@@ -513,12 +513,12 @@ TEST_F(EditorTest, CountdownModeOutOfRangeKeepsTheInitialChoiceAndMissingPathsKe
     writeData("", "CountdownATM=7\nGrafikD=" + root() + "fehlt.jpg\nGrafikV=" + root() +
                       "fehlt\nBundesland=XX\nAusgabeAls=1\n");
     Tam_Main& w = open();
-    EXPECT_EQ(w.rg_atmCountdown->ItemIndex(), 2);
-    EXPECT_EQ(w.ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
-    EXPECT_EQ(w.ed_GrafikV->Text(), "(Bitte Verzeichnis wählen...)");
-    EXPECT_EQ(w.cb_Bundesland->Key(), "");
+    EXPECT_EQ(w.Options().rg_atmCountdown->ItemIndex(), 2);
+    EXPECT_EQ(w.Options().ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(w.Options().ed_GrafikV->Text(), "(Bitte Verzeichnis wählen...)");
+    EXPECT_EQ(w.Options().cb_Bundesland->Key(), "");
     EXPECT_EQ(w.MultiDialogState(), TBundesLand::NW);
-    EXPECT_EQ(w.rg_AusgabeAls->ItemIndex(), 1);
+    EXPECT_EQ(w.Options().rg_AusgabeAls->ItemIndex(), 1);
     w.SetModified(true);
     w.SaveData();
     EXPECT_EQ(stored("Standard", "GrafikD"), "(Bitte Hintergrundbild wählen...)");
@@ -930,7 +930,7 @@ TEST_F(EditorTest, ClosingAfterAChangeSavesAndProducesTheWallpaper) {
     writeData("[Termine]\n0000=01.01.2009;a;clRed;\n");
     Tam_Main& w = open();
     w.show();
-    w.meNotiz->setPlainText("Neue Notiz");
+    w.Options().meNotiz->setPlainText("Neue Notiz");
     ASSERT_TRUE(w.Modified());
     EXPECT_TRUE(w.close());
     EXPECT_EQ(stored("Notiz", "0000"), "Neue Notiz");
@@ -945,7 +945,7 @@ TEST_F(EditorTest, ClosingWhenTheSaveFailsAsksBeforeLosingTheChanges) {
     writeData("[Termine]\n0000=01.01.2009;a;clRed;\n");
     Tam_Main& w = open();
     w.show();
-    w.meNotiz->setPlainText("ungespeichert");
+    w.Options().meNotiz->setPlainText("ungespeichert");
     fs::permissions(dataFile(), fs::perms::owner_read);
 
     messages_.queueAnswer(false);
@@ -964,7 +964,7 @@ TEST_F(EditorTest, ClosingWhenTheSaveFailsAsksBeforeLosingTheChanges) {
 TEST_F(EditorTest, TheEndOfTheSessionSavesAndProduces) {
     writeData("");
     Tam_Main& w = open();
-    w.ed_TagRand->setText("5");
+    w.Options().ed_TagRand->setText("5");
     EXPECT_TRUE(w.FinishWork(false));
     EXPECT_EQ(stored("Standard", "TagRand"), "5");
     EXPECT_TRUE(fileExists(out() + "zimWandblatt.bmp"));
@@ -992,10 +992,10 @@ TEST_F(EditorTest, ContactLabelsOpenTheAddressesOfTheProgramSettings) {
     QDesktopServices::setUrlHandler("mailto", &recorder, "open");
     Tam_Main& w = open();
     EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50 https://example.org/kalender");
-    EXPECT_EQ(w.la_Homepage->text(), "https://example.org/kalender");
-    EXPECT_EQ(w.la_EMail->toolTip(), "Mit Doppelclick eMail versenden");
-    QTest::mouseDClick(w.la_Homepage, Qt::LeftButton);
-    QTest::mouseDClick(w.la_EMail, Qt::LeftButton);
+    EXPECT_EQ(w.Options().la_Homepage->text(), "https://example.org/kalender");
+    EXPECT_EQ(w.Options().la_EMail->toolTip(), "Mit Doppelclick eMail versenden");
+    QTest::mouseDClick(w.Options().la_Homepage, Qt::LeftButton);
+    QTest::mouseDClick(w.Options().la_EMail, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("mailto");
     ASSERT_EQ(recorder.urls.size(), 2u);
@@ -1006,9 +1006,9 @@ TEST_F(EditorTest, ContactLabelsOpenTheAddressesOfTheProgramSettings) {
 TEST_F(EditorTest, ContactDefaultsWithoutProgramSettings) {
     writeData("");
     Tam_Main& w = open();
-    EXPECT_TRUE(w.la_Homepage->text().startsWith("https://"));
-    EXPECT_TRUE(w.la_EMail->text().contains('@'));
-    EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50 " + w.la_Homepage->text());
+    EXPECT_TRUE(w.Options().la_Homepage->text().startsWith("https://"));
+    EXPECT_TRUE(w.Options().la_EMail->text().contains('@'));
+    EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50 " + w.Options().la_Homepage->text());
 }
 
 // ---------------------------------------------------------------------------------------------

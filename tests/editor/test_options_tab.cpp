@@ -10,6 +10,7 @@
 #include "controls/color_button.h"
 #include "controls/font_button.h"
 #include "core/day_model.h"
+#include "core/design.h"
 #include "core/gfx/pictures.h"
 #include "editor/editor_test_support.h"
 
@@ -39,57 +40,59 @@ struct ChangeCase {
 };
 
 TEST_F(OptionsTest, EveryOptionControlMarksTheWindowModified) {
-    const auto colorButton = [](TzimColorButton* Tam_Main::*button) {
+    const auto colorButton = [](TzimColorButton* OptionsPages::*button) {
         return [button](Tam_Main& w, ScriptedColorDialog& colors) {
             colors.setAnswer(QColor(1, 2, 3));
-            (w.*button)->click();
+            (w.Options().*button)->click();
         };
     };
-    const auto typing = [](QLineEdit* Tam_Main::*field) {
-        return [field](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.*field, "7"); };
+    const auto typing = [](QLineEdit* OptionsPages::*field) {
+        return [field](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.Options().*field, "7"); };
     };
-    const auto radio = [](TzimRadioGroup* Tam_Main::*group, int index) {
+    const auto radio = [](TzimRadioGroup* OptionsPages::*group, int index) {
         return [group, index](Tam_Main& w, ScriptedColorDialog&) {
-            QTest::mouseClick((w.*group)->Button(index), Qt::LeftButton);
+            QTest::mouseClick((w.Options().*group)->Button(index), Qt::LeftButton);
         };
     };
     const ChangeCase cases[] = {
-        {"Samstage", colorButton(&Tam_Main::bb_FarbeSA)},
-        {"Sonntage", colorButton(&Tam_Main::bb_FarbeSO)},
-        {"Feiertage", colorButton(&Tam_Main::bb_FarbeFT)},
-        {"Normal", colorButton(&Tam_Main::bb_FarbeNormal)},
-        {"Hintergrund", colorButton(&Tam_Main::bb_FarbeHG)},
-        {"Heute", colorButton(&Tam_Main::bb_FarbeHeute)},
-        {"Gitterlinien", colorButton(&Tam_Main::bb_FarbeGitter)},
-        {"Schrift", colorButton(&Tam_Main::bb_FarbeSchrift)},
-        {"Transparent", colorButton(&Tam_Main::bb_FarbeTransparent)},
-        {"Notiz Hintergrund", colorButton(&Tam_Main::bb_NotizHG)},
-        {"weitere Fontfarben", colorButton(&Tam_Main::bb_FontColor)},
-        {"Breite", typing(&Tam_Main::ed_Breite)},
-        {"Hoehe", typing(&Tam_Main::ed_Hoehe)},
-        {"XOffset", typing(&Tam_Main::ed_XOffset)},
-        {"YOffset", typing(&Tam_Main::ed_YOffset)},
-        {"TagBreite", typing(&Tam_Main::ed_TagBreite)},
-        {"TagHoehe", typing(&Tam_Main::ed_TagHoehe)},
-        {"TagRand", typing(&Tam_Main::ed_TagRand)},
-        {"GrafikX", typing(&Tam_Main::ed_GrafikX)},
-        {"GrafikY", typing(&Tam_Main::ed_GrafikY)},
-        {"NotizX", typing(&Tam_Main::ed_NotizX)},
-        {"NotizY", typing(&Tam_Main::ed_NotizY)},
-        {"GrafikD", typing(&Tam_Main::ed_GrafikD)},
-        {"Anzeigemodus", radio(&Tam_Main::rg_Anzeige, 1)},
-        {"Ausrichtung", radio(&Tam_Main::rg_TermineAusrichtung, 0)},
-        {"Ausgabe als", radio(&Tam_Main::rg_AusgabeAls, 1)},
-        {"Zählen außer", radio(&Tam_Main::rg_atmCountdown, 3)},
-        {"Notiz", [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.meNotiz, "Milch"); }},
-        {"GrafikV",
-         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.ed_GrafikV->LineEdit(), "x"); }},
+        {"Samstage", colorButton(&OptionsPages::bb_FarbeSA)},
+        {"Sonntage", colorButton(&OptionsPages::bb_FarbeSO)},
+        {"Feiertage", colorButton(&OptionsPages::bb_FarbeFT)},
+        {"Normal", colorButton(&OptionsPages::bb_FarbeNormal)},
+        {"Hintergrund", colorButton(&OptionsPages::bb_FarbeHG)},
+        {"Heute", colorButton(&OptionsPages::bb_FarbeHeute)},
+        {"Gitterlinien", colorButton(&OptionsPages::bb_FarbeGitter)},
+        {"Schrift", colorButton(&OptionsPages::bb_FarbeSchrift)},
+        {"Transparent", colorButton(&OptionsPages::bb_FarbeTransparent)},
+        {"Notiz Hintergrund", colorButton(&OptionsPages::bb_NotizHG)},
+        {"weitere Fontfarben", colorButton(&OptionsPages::bb_FontColor)},
+        {"Breite", typing(&OptionsPages::ed_Breite)},
+        {"Hoehe", typing(&OptionsPages::ed_Hoehe)},
+        {"XOffset", typing(&OptionsPages::ed_XOffset)},
+        {"YOffset", typing(&OptionsPages::ed_YOffset)},
+        {"TagBreite", typing(&OptionsPages::ed_TagBreite)},
+        {"TagHoehe", typing(&OptionsPages::ed_TagHoehe)},
+        {"TagRand", typing(&OptionsPages::ed_TagRand)},
+        {"GrafikX", typing(&OptionsPages::ed_GrafikX)},
+        {"GrafikY", typing(&OptionsPages::ed_GrafikY)},
+        {"NotizX", typing(&OptionsPages::ed_NotizX)},
+        {"NotizY", typing(&OptionsPages::ed_NotizY)},
+        {"GrafikD", typing(&OptionsPages::ed_GrafikD)},
+        {"Anzeigemodus", radio(&OptionsPages::rg_Anzeige, 1)},
+        {"Ausrichtung", radio(&OptionsPages::rg_TermineAusrichtung, 0)},
+        {"Ausgabe als", radio(&OptionsPages::rg_AusgabeAls, 1)},
+        {"Zählen außer", radio(&OptionsPages::rg_atmCountdown, 3)},
+        {"Notiz", [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.Options().meNotiz, "Milch"); }},
+        {"GrafikV", [](Tam_Main& w,
+                       ScriptedColorDialog&) { QTest::keyClicks(w.Options().ed_GrafikV->LineEdit(), "x"); }},
         {"Ausgabeverzeichnis",
-         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.ed_bmp->LineEdit(), "x"); }},
+         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClicks(w.Options().ed_bmp->LineEdit(), "x"); }},
         {"CountdownDatum",
-         [](Tam_Main& w, ScriptedColorDialog&) { w.ed_Countdown->SetDate(EncodeDate(2030, 1, 1)); }},
+         [](Tam_Main& w, ScriptedColorDialog&) {
+             w.Options().ed_Countdown->SetDate(EncodeDate(2030, 1, 1));
+         }},
         {"Bundesland",
-         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClick(w.cb_Bundesland, Qt::Key_H); }},
+         [](Tam_Main& w, ScriptedColorDialog&) { QTest::keyClick(w.Options().cb_Bundesland, Qt::Key_H); }},
     };
     writeData("");
     for (const ChangeCase& c : cases) {
@@ -101,23 +104,77 @@ TEST_F(OptionsTest, EveryOptionControlMarksTheWindowModified) {
     EXPECT_TRUE(messages_.shown().empty());
 }
 
+TEST_F(OptionsTest, OneTableBindsEveryKeyOfThePagesToItsControl) {
+    const std::pair<std::string_view, const char*> expected[] = {
+        {"Modus", "rg_Anzeige"},
+        {"FarbeSA", "bb_FarbeSA"},
+        {"FarbeSO", "bb_FarbeSO"},
+        {"FarbeFT", "bb_FarbeFT"},
+        {"FarbeNormal", "bb_FarbeNormal"},
+        {"FarbeHG", "bb_FarbeHG"},
+        {"FarbeHeute", "bb_FarbeHeute"},
+        {"FarbeGitter", "bb_FarbeGitter"},
+        {"FarbeSchrift", "bb_FarbeSchrift"},
+        {"FarbeTransparent", "bb_FarbeTransparent"},
+        {"Breite", "ed_Breite"},
+        {"Hoehe", "ed_Hoehe"},
+        {"XOffset", "ed_XOffset"},
+        {"YOffset", "ed_YOffset"},
+        {"CountdownFont", "bb_CountdownFont"},
+        {"CountdownDatum", "ed_Countdown"},
+        {"CountdownATM", "rg_atmCountdown"},
+        {"GrafikX", "ed_GrafikX"},
+        {"GrafikY", "ed_GrafikY"},
+        {"GrafikD", "ed_GrafikD"},
+        {"GrafikV", "ed_GrafikV"},
+        {"Bundesland", "cb_Bundesland"},
+        {"AusgabeAls", "rg_AusgabeAls"},
+        {"NotizX", "ed_NotizX"},
+        {"NotizY", "ed_NotizY"},
+        {"NotizHG", "bb_NotizHG"},
+        {"TagBreite", "ed_TagBreite"},
+        {"TagHoehe", "ed_TagHoehe"},
+        {"TagRand", "ed_TagRand"},
+        {"TerminAusrichtung", "rg_TermineAusrichtung"},
+        {"Ausgabeverzeichnis", "ed_bmp"},
+    };
+    writeData("");
+    Tam_Main& w = open();
+    const auto& bindings = w.Options().Bindings();
+    ASSERT_EQ(bindings.size(), std::size(expected));
+    ASSERT_EQ(OptionsPageKeys().size(), std::size(expected));
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        const OptionsPages::Binding& b = bindings[i];
+        EXPECT_EQ(b.key, expected[i].first) << i;
+        EXPECT_EQ(b.key, OptionsPageKeys()[i]) << i;
+        ASSERT_NE(b.control, nullptr) << b.key;
+        EXPECT_EQ(b.control->objectName(), expected[i].second) << b.key;
+        // Its control lies on one of the pages.
+        EXPECT_TRUE(w.pc->isAncestorOf(b.control)) << b.key;
+        // A row writes its own key and no other.
+        IniFile ini(root() + "eine_zeile.ini");
+        b.save(ini);
+        EXPECT_EQ(ini.readSection("Standard"), std::vector<std::string>{std::string(b.key)}) << b.key;
+    }
+}
+
 TEST_F(OptionsTest, CountdownPanelFollowsNormalColourFontColourAndFontDialog) {
     writeData("", "FarbeNormal=clTeal\nCountdownFont=Arial;12;0;0\n");
     Tam_Main& w = open();
-    EXPECT_EQ(w.bb_CountdownFont->text(), "99");
-    EXPECT_EQ(w.bb_CountdownFont->toolTip(), "Font ändern");
-    EXPECT_EQ(w.bb_FontColor->toolTip(), "mehr als 16 Farben wählen");
-    EXPECT_EQ(w.bb_CountdownFont->palette().color(QPalette::Window), QColor(0, 128, 128));
+    EXPECT_EQ(w.Options().bb_CountdownFont->text(), "99");
+    EXPECT_EQ(w.Options().bb_CountdownFont->toolTip(), "Font ändern");
+    EXPECT_EQ(w.Options().bb_FontColor->toolTip(), "mehr als 16 Farben wählen");
+    EXPECT_EQ(w.Options().bb_CountdownFont->palette().color(QPalette::Window), QColor(0, 128, 128));
 
     colors_.setAnswer(QColor(255, 255, 0));
-    w.bb_FarbeNormal->click();
-    EXPECT_EQ(w.bb_CountdownFont->BackColor(), clYellow);
-    EXPECT_EQ(w.bb_CountdownFont->palette().color(QPalette::Window), QColor(255, 255, 0));
+    w.Options().bb_FarbeNormal->click();
+    EXPECT_EQ(w.Options().bb_CountdownFont->BackColor(), clYellow);
+    EXPECT_EQ(w.Options().bb_CountdownFont->palette().color(QPalette::Window), QColor(255, 255, 0));
 
     colors_.setAnswer(QColor(255, 0, 0));
-    w.bb_FontColor->click();
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec().color, clRed);
-    EXPECT_EQ(w.bb_CountdownFont->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    w.Options().bb_FontColor->click();
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec().color, clRed);
+    EXPECT_EQ(w.Options().bb_CountdownFont->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // The font dialog changes face, size and style; the colour stays.
     ScriptedFontDialog fonts;
@@ -127,17 +184,18 @@ TEST_F(OptionsTest, CountdownPanelFollowsNormalColourFontColourAndFontDialog) {
     chosen.setBold(true);
     fonts.setAnswer(chosen);
     w.SetModified(false);
-    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    QTest::mouseClick(w.Options().bb_CountdownFont, Qt::LeftButton);
     EXPECT_EQ(fonts.calls, 1);
     EXPECT_EQ(fonts.lastInitial.pointSize(), 12);
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 20, kFontBold, clRed}));
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec(),
+              (TFontSpec{"Liberation Serif", 20, kFontBold, clRed}));
     EXPECT_TRUE(w.Modified());
 
     // Cancelled: nothing changes.
     w.SetModified(false);
     fonts.setAnswer(std::nullopt);
-    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec().size, 20);
+    QTest::mouseClick(w.Options().bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec().size, 20);
     EXPECT_FALSE(w.Modified());
 
     w.SaveData();
@@ -153,7 +211,7 @@ TEST_F(OptionsTest, FontDialogShowsTheDrawnFaceAndKeepsTheStoredName) {
     w.SetFontDialog(&fonts);
 
     // The dialog is handed a family it lists, bold and 14 points as stored.
-    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
+    QTest::mouseClick(w.Options().bb_CountdownFont, Qt::LeftButton);
     ASSERT_EQ(fonts.calls, 1);
     const QFont shown = fonts.lastInitial;
     EXPECT_TRUE(QFontDatabase::families().contains(shown.family())) << shown.family().toStdString();
@@ -163,16 +221,16 @@ TEST_F(OptionsTest, FontDialogShowsTheDrawnFaceAndKeepsTheStoredName) {
 
     // OK without a change keeps what was stored.
     fonts.setAnswer(shown);
-    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Arial", 14, kFontBold, 255}));
+    QTest::mouseClick(w.Options().bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec(), (TFontSpec{"Arial", 14, kFontBold, 255}));
 
     // Another face chosen in the dialog is taken as it is.
     QFont serif = shown;
     serif.setFamily("Liberation Serif");
     serif.setBold(false);
     fonts.setAnswer(serif);
-    QTest::mouseClick(w.bb_CountdownFont, Qt::LeftButton);
-    EXPECT_EQ(w.bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 14, 0, 255}));
+    QTest::mouseClick(w.Options().bb_CountdownFont, Qt::LeftButton);
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 14, 0, 255}));
 }
 
 TEST_F(OptionsTest, DesignActionIsEnabledExactlyWhileTheFolderExists) {
@@ -180,18 +238,18 @@ TEST_F(OptionsTest, DesignActionIsEnabledExactlyWhileTheFolderExists) {
     writeData("", "GrafikV=" + root() + "Bilder/Serie\n");
     Tam_Main& w = open();
     EXPECT_TRUE(w.ax_DesignV->isEnabled());
-    QTest::keyClicks(w.ed_GrafikV->LineEdit(), "xyz");
+    QTest::keyClicks(w.Options().ed_GrafikV->LineEdit(), "xyz");
     EXPECT_FALSE(w.ax_DesignV->isEnabled());
-    w.ed_GrafikV->SetChooser(
+    w.Options().ed_GrafikV->SetChooser(
         [&](QWidget*, const QString&) { return QString::fromStdString(root() + "Bilder"); });
-    w.ed_GrafikV->Browse();
+    w.Options().ed_GrafikV->Browse();
     EXPECT_TRUE(w.ax_DesignV->isEnabled());
     // A file is no folder.
     writeFile(root() + "Bilder/bild.jpg", "x");
-    w.ed_GrafikV->SetText(QString::fromStdString(root() + "Bilder/bild.jpg"));
+    w.Options().ed_GrafikV->SetText(QString::fromStdString(root() + "Bilder/bild.jpg"));
     EXPECT_FALSE(w.ax_DesignV->isEnabled());
     // Selecting in a list re-evaluates it too.
-    w.ed_GrafikV->SetText(QString::fromStdString(root() + "Bilder"));
+    w.Options().ed_GrafikV->SetText(QString::fromStdString(root() + "Bilder"));
     fs::remove_all(root() + "Bilder");
     w.UpdateEntryActions();
     EXPECT_FALSE(w.ax_DesignV->isEnabled());
@@ -220,12 +278,12 @@ TEST_F(OptionsTest, LoadPictureTakesTheChosenFile) {
     w.ax_Grafik->trigger();
     EXPECT_EQ(dialog.calls, 1);
     EXPECT_EQ(dialog.lastProposed, "(Bitte Hintergrundbild wählen...)");
-    EXPECT_EQ(w.ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(w.Options().ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
     EXPECT_FALSE(w.Modified());
 
     dialog.SetAnswer(QString::fromStdString(root() + "Bilder/see.png"));
     w.ax_Grafik->trigger();
-    EXPECT_EQ(w.ed_GrafikD->text().toStdString(), root() + "Bilder/see.png");
+    EXPECT_EQ(w.Options().ed_GrafikD->text().toStdString(), root() + "Bilder/see.png");
     EXPECT_TRUE(w.Modified());
     EXPECT_TRUE(PictureFileFilter().contains("*.bmp"));
     EXPECT_TRUE(PictureFileFilter().contains("*.jpg"));
@@ -242,23 +300,23 @@ TEST_F(OptionsTest, BottomRightPlacesThePictureInTheCorner) {
     Tam_Main& w = open();
 
     // No such file: nothing happens.
-    w.ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/fehlt.bmp"));
+    w.Options().ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/fehlt.bmp"));
     w.ax_GrafikUR->trigger();
-    EXPECT_EQ(w.ed_GrafikX->text(), "5");
+    EXPECT_EQ(w.Options().ed_GrafikX->text(), "5");
     EXPECT_TRUE(messages_.shown().empty());
 
     // A picture that cannot be decoded: the error box, the fields stay.
-    w.ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/kaputt.jpg"));
+    w.Options().ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/kaputt.jpg"));
     w.ax_GrafikUR->trigger();
-    EXPECT_EQ(w.ed_GrafikX->text(), "5");
-    EXPECT_EQ(w.ed_GrafikY->text(), "6");
+    EXPECT_EQ(w.Options().ed_GrafikX->text(), "5");
+    EXPECT_EQ(w.Options().ed_GrafikY->text(), "6");
     ASSERT_FALSE(messages_.shown().empty());
     EXPECT_EQ(messages_.shown().back().kind, MessageKind::Error);
 
-    w.ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/bild.bmp"));
+    w.Options().ed_GrafikD->setText(QString::fromStdString(root() + "Bilder/bild.bmp"));
     w.ax_GrafikUR->trigger();
-    EXPECT_EQ(w.ed_GrafikX->text(), "824");
-    EXPECT_EQ(w.ed_GrafikY->text(), "668");
+    EXPECT_EQ(w.Options().ed_GrafikX->text(), "824");
+    EXPECT_EQ(w.Options().ed_GrafikY->text(), "668");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,7 +382,7 @@ TEST_F(OptionsTest, PreviewCreatesAMissingOutputFolderAndReportsAnUnwritableOne)
 
     // A file where the folder should be: the folder can be neither made nor written.
     writeFile(root() + "keinOrdner", "x");
-    w.ed_bmp->SetText(QString::fromStdString(root() + "keinOrdner/"));
+    w.Options().ed_bmp->SetText(QString::fromStdString(root() + "keinOrdner/"));
     w.ax_Vorschau->trigger();
     EXPECT_EQ(readFile(root() + "keinOrdner"), "x");
     ASSERT_EQ(messages_.shown().size(), 1u);
@@ -344,10 +402,10 @@ TEST_F(OptionsTest, PreviewDayFillUsesTheSelectedStateOrSaxony) {
         w.FillDay(record);
         return record.Texts;
     };
-    EXPECT_EQ(w.cb_Bundesland->Key(), "");
+    EXPECT_EQ(w.Options().cb_Bundesland->Key(), "");
     EXPECT_EQ(textsOn(16), "Kurs;");
     EXPECT_EQ(textsOn(17), "");
-    w.cb_Bundesland->SetKey("BY");
+    w.Options().cb_Bundesland->SetKey("BY");
     EXPECT_EQ(textsOn(17), "Kurs;");
 }
 

@@ -1,5 +1,4 @@
-// The last four tabs of the main window (countdown, note, options, background picture), their
-// settings in section "Standard", the previews and the picture actions.
+#include "editor/options_pages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -8,7 +7,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
@@ -16,15 +14,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "controls/file_edit.h"
 #include "core/data_folder.h"
-#include "core/day_model.h"
 #include "core/entries.h"
+#include "core/federal_states.h"
 #include "core/gfx/painter.h"
-#include "core/gfx/pictures.h"
-#include "core/gfx/producer.h"
-#include "editor/hourglass.h"
-#include "editor/main_window.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 
@@ -106,65 +99,11 @@ int IntFieldValue(const QLineEdit* field) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Building the pages
 
-TzimLinkLabel::TzimLinkLabel(QWidget* parent) : QLabel(parent) {
-    QFont f = font();
-    f.setUnderline(true);
-    setFont(f);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
-    setPalette(p);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TzimLinkLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && OnDoubleClick) {
-        OnDoubleClick();
-        return;
-    }
-    QLabel::mouseDoubleClickEvent(event);
-}
-
-TzimFontPanel::TzimFontPanel(QWidget* parent) : QLabel(QStringLiteral("99"), parent) {
-    setAlignment(Qt::AlignCenter);
-    setAutoFillBackground(true);
-    setFrameShape(QFrame::Panel);
-    setFrameShadow(QFrame::Raised);
-    setMinimumSize(60, 40);
-    setCursor(Qt::PointingHandCursor);
-    refresh();
-}
-
-void TzimFontPanel::SetFontSpec(const TFontSpec& spec) {
-    spec_ = spec;
-    refresh();
-}
-
-void TzimFontPanel::SetBackColor(TColor color) {
-    back_ = color;
-    refresh();
-}
-
-void TzimFontPanel::refresh() {
-    setFont(QFontOf(spec_));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColorOf(back_));
-    p.setColor(QPalette::WindowText, QColorOf(spec_.color));
-    setPalette(p);
-}
-
-void TzimFontPanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) {
-        OnClick();
-        return;
-    }
-    QLabel::mouseReleaseEvent(event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Building the tabs
-
-void Tam_Main::createOptionTabs() {
+OptionsPages::OptionsPages(QTabWidget* pc, QAction* ax_Grafik, QAction* ax_DesignV, QAction* ax_GrafikUR,
+                           QObject* parent)
+    : QObject(parent), pc_(pc), ax_Grafik_(ax_Grafik), ax_DesignV_(ax_DesignV), ax_GrafikUR_(ax_GrafikUR) {
     struct Page {
         QWidget* page;
         const char* name;
@@ -179,14 +118,17 @@ void Tam_Main::createOptionTabs() {
     };
     for (const Page& p : pages) {
         p.page->setObjectName(QString::fromLatin1(p.name));
-        const int index = pc->addTab(p.page, QString::fromUtf8(p.caption));
+        const int index = pc_->addTab(p.page, QString::fromUtf8(p.caption));
         if (p.hint)
-            pc->setTabToolTip(index, QString::fromUtf8(p.hint));
+            pc_->setTabToolTip(index, QString::fromUtf8(p.hint));
     }
+    fillFederalStates();
+    connectChanges();
+    bindSettings();
 }
 
-QWidget* Tam_Main::createCountdownTab() {
-    auto* page = new QWidget(pc);
+QWidget* OptionsPages::createCountdownTab() {
+    auto* page = new QWidget(pc_);
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("Countdown"), page);
     auto* grid = new QGridLayout(group);
@@ -199,7 +141,6 @@ QWidget* Tam_Main::createCountdownTab() {
     bb_CountdownFont->setObjectName(QStringLiteral("bb_CountdownFont"));
     bb_CountdownFont->setMinimumSize(90, 60);
     SetHintOf(bb_CountdownFont, QStringLiteral("Font ändern"));
-    bb_CountdownFont->OnClick = [this] { guarded([this] { pickCountdownFont(); }); };
     grid->addWidget(bb_CountdownFont, 1, 1);
     bb_FontColor = NewColorButton(group, "bb_FontColor", QStringLiteral("weitere Fontfarben"));
     SetHintOf(bb_FontColor, QStringLiteral("mehr als 16 Farben wählen"));
@@ -216,8 +157,8 @@ QWidget* Tam_Main::createCountdownTab() {
     return page;
 }
 
-QWidget* Tam_Main::createNoteTab() {
-    auto* page = new QWidget(pc);
+QWidget* OptionsPages::createNoteTab() {
+    auto* page = new QWidget(pc_);
     auto* layout = new QVBoxLayout(page);
     auto* top = new QWidget(page);
     auto* row = new QHBoxLayout(top);
@@ -242,7 +183,7 @@ QWidget* Tam_Main::createNoteTab() {
     return page;
 }
 
-QWidget* Tam_Main::createOptionsTab() {
+QWidget* OptionsPages::createOptionsTab() {
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
 
@@ -375,10 +316,10 @@ QWidget* Tam_Main::createOptionsTab() {
     grid->addWidget(files, 1, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     optionsContent_ = content;
-    return Scrolling(content, pc);
+    return Scrolling(content, pc_);
 }
 
-QWidget* Tam_Main::createPictureTab() {
+QWidget* OptionsPages::createPictureTab() {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     auto* group = new QGroupBox(QStringLiteral("Hintergrundbild"), content);
@@ -389,7 +330,7 @@ QWidget* Tam_Main::createPictureTab() {
     ed_GrafikD->setObjectName(QStringLiteral("ed_GrafikD"));
     ed_GrafikD->setText(QString::fromUtf8(kPromptGrafikD.data(), static_cast<int>(kPromptGrafikD.size())));
     grid->addWidget(ed_GrafikD, 1, 0);
-    grid->addWidget(FlatButton(group, ax_Grafik, QStyle::SP_DialogOpenButton), 1, 1);
+    grid->addWidget(FlatButton(group, ax_Grafik_, QStyle::SP_DialogOpenButton), 1, 1);
     grid->addWidget(
         new QLabel(QStringLiteral("oder ein Verzeichnis wählen, das mehrere Hintergrundbilder enthält"),
                    group),
@@ -398,7 +339,7 @@ QWidget* Tam_Main::createPictureTab() {
     ed_GrafikV->setObjectName(QStringLiteral("ed_GrafikV"));
     ed_GrafikV->SetText(QString::fromUtf8(kPromptGrafikV.data(), static_cast<int>(kPromptGrafikV.size())));
     grid->addWidget(ed_GrafikV, 3, 0, 1, 2);
-    grid->addWidget(FlatButton(group, ax_DesignV, QStyle::SP_DesktopIcon), 4, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(FlatButton(group, ax_DesignV_, QStyle::SP_DesktopIcon), 4, 0, 1, 2, Qt::AlignLeft);
 
     auto* position = new QWidget(group);
     auto* row = new QHBoxLayout(position);
@@ -411,16 +352,16 @@ QWidget* Tam_Main::createPictureTab() {
     row->addWidget(new QLabel(QStringLiteral("Y ="), position));
     ed_GrafikY = NewIntField(position, "ed_GrafikY");
     row->addWidget(ed_GrafikY);
-    row->addWidget(FlatButton(position, ax_GrafikUR, QStyle::SP_ArrowDown));
+    row->addWidget(FlatButton(position, ax_GrafikUR_, QStyle::SP_ArrowDown));
     row->addStretch(1);
     grid->addWidget(position, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     layout->addWidget(group);
     layout->addStretch(1);
-    return Scrolling(content, pc);
+    return Scrolling(content, pc_);
 }
 
-void Tam_Main::fillFederalStates() {
+void OptionsPages::fillFederalStates() {
     const QString none = QString::fromUtf8(kBundeslandNone.data(), static_cast<int>(kBundeslandNone.size()));
     cb_Bundesland->SetErsterEintrag(none);
     cb_Bundesland->AddKey(QString(), none);
@@ -430,203 +371,201 @@ void Tam_Main::fillFederalStates() {
     }
 }
 
-void Tam_Main::connectChanges() {
+void OptionsPages::connectChanges() {
     for (TzimColorButton* b : {bb_FarbeSA, bb_FarbeSO, bb_FarbeFT, bb_FarbeHG, bb_FarbeHeute, bb_FarbeGitter,
                                bb_FarbeSchrift, bb_FarbeTransparent, bb_NotizHG}) {
-        connect(b, &TzimColorButton::OnColorChanged, this, &Tam_Main::changed);
+        connect(b, &TzimColorButton::OnColorChanged, this, &OptionsPages::Changed);
     }
     connect(bb_FarbeNormal, &TzimColorButton::OnColorChanged, this, [this] {
         bb_CountdownFont->SetBackColor(bb_FarbeNormal->Color());
-        changed();
+        emit Changed();
     });
     connect(bb_FontColor, &TzimColorButton::OnColorChanged, this, [this] {
         TFontSpec spec = bb_CountdownFont->FontSpec();
         spec.color = bb_FontColor->Color();
         bb_CountdownFont->SetFontSpec(spec);
-        changed();
+        emit Changed();
     });
     for (QLineEdit* field :
          {ed_Breite, ed_Hoehe, ed_XOffset, ed_YOffset, ed_GrafikX, ed_GrafikY, ed_TagBreite, ed_TagHoehe,
           ed_TagRand, ed_NotizX, ed_NotizY, ed_GrafikD, ed_bmp->LineEdit()}) {
-        connect(field, &QLineEdit::textChanged, this, &Tam_Main::changed);
+        connect(field, &QLineEdit::textChanged, this, &OptionsPages::Changed);
     }
     connect(ed_GrafikV->LineEdit(), &QLineEdit::textChanged, this, [this] {
-        ax_DesignV->setEnabled(QFileInfo(ed_GrafikV->Text()).isDir());
-        changed();
+        ax_DesignV_->setEnabled(QFileInfo(ed_GrafikV->Text()).isDir());
+        emit Changed();
     });
-    connect(ed_Countdown, &QDateEdit::dateChanged, this, &Tam_Main::changed);
+    connect(ed_Countdown, &QDateEdit::dateChanged, this, &OptionsPages::Changed);
     for (TzimRadioGroup* g : {rg_Anzeige, rg_TermineAusrichtung, rg_AusgabeAls, rg_atmCountdown})
-        connect(g, &TzimRadioGroup::OnClick, this, &Tam_Main::changed);
-    connect(cb_Bundesland, &TzimKeyComboBox::OnChange, this, &Tam_Main::changed);
-    connect(meNotiz, &QPlainTextEdit::textChanged, this, &Tam_Main::changed);
+        connect(g, &TzimRadioGroup::OnClick, this, &OptionsPages::Changed);
+    connect(cb_Bundesland, &TzimKeyComboBox::OnChange, this, &OptionsPages::Changed);
+    connect(meNotiz, &QPlainTextEdit::textChanged, this, &OptionsPages::Changed);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-TDesignEnv Tam_Main::designEnv() const {
+namespace {
+
+using Binding = OptionsPages::Binding;
+const std::string_view S = kSectionStandard;
+
+int ReadInt(const IniFile& ini, std::string_view key, const TDesignEnv& env) {
+    return ini.readInteger(S, key, EditorDefaultInt(key, env));
+}
+
+// The kinds of control on the pages and how each stores its value.
+
+Binding Choice(TzimRadioGroup* group, std::string_view key) {
+    return {key, group,
+            [group, key](const IniFile& ini, const TDesignEnv& env) {
+                group->SetItemIndex(ReadInt(ini, key, env));
+            },
+            [group, key](IniFile& ini) { ini.writeInteger(S, key, group->ItemIndex()); }};
+}
+
+Binding Color(TzimColorButton* button, std::string_view key) {
+    return {key, button,
+            [button, key](const IniFile& ini, const TDesignEnv&) {
+                button->SetColor(ReadColor(ini, S, key, EditorDefaultColor(key)));
+            },
+            [button, key](IniFile& ini) { WriteColor(ini, S, key, button->Color()); }};
+}
+
+Binding Integer(QLineEdit* field, std::string_view key) {
+    return {key, field,
+            [field, key](const IniFile& ini, const TDesignEnv& env) {
+                field->setText(IntFieldText(ReadInt(ini, key, env)));
+            },
+            [field, key](IniFile& ini) { ini.writeInteger(S, key, IntFieldValue(field)); }};
+}
+
+Binding Font(TzimFontPanel* panel, std::string_view key) {
+    return {key, panel,
+            [panel, key](const IniFile& ini, const TDesignEnv&) {
+                TFontSpec font;
+                try {
+                    TextToFont(ini.readString(S, key, std::string(DefaultCountdownFont)), font);
+                } catch (const ConvertError&) {
+                    // A hand-edited font text that cannot be read keeps the default font.
+                }
+                panel->SetFontSpec(font);
+            },
+            [panel, key](IniFile& ini) { ini.writeString(S, key, FontToText(panel->FontSpec())); }};
+}
+
+Binding Date(TzimDateEdit* edit, std::string_view key) {
+    return {key, edit,
+            [edit, key](const IniFile& ini, const TDesignEnv&) {
+                edit->SetDate(DateFieldValue(ini.readString(S, key, "")));
+            },
+            [edit, key](IniFile& ini) { ini.writeString(S, key, DateToText(edit->Date())); }};
+}
+
+// A stored choice out of range keeps the group's initial choice.
+Binding CountdownMode(TzimRadioGroup* group, std::string_view key) {
+    return {key, group,
+            [group, key](const IniFile& ini, const TDesignEnv&) {
+                const int atm = ini.readInteger(S, key, 0);
+                if (atm >= 0 && atm < group->Count())
+                    group->SetItemIndex(atm);
+            },
+            [group, key](IniFile& ini) { ini.writeInteger(S, key, group->ItemIndex()); }};
+}
+
+// The picture fields show a stored path only while it exists; otherwise they keep their prompt.
+Binding PictureFile(QLineEdit* field, std::string_view key) {
+    return {key, field,
+            [field, key](const IniFile& ini, const TDesignEnv&) {
+                const QString grafikD = StripQuotes(QString::fromStdString(ini.readString(S, key, "")));
+                if (!grafikD.isEmpty() && QFileInfo(grafikD).isFile())
+                    field->setText(grafikD);
+            },
+            [field, key](IniFile& ini) { ini.writeString(S, key, field->text().toStdString()); }};
+}
+
+Binding PictureFolder(TzimFolderEdit* edit, std::string_view key) {
+    return {key, edit,
+            [edit, key](const IniFile& ini, const TDesignEnv&) {
+                const QString grafikV = StripQuotes(QString::fromStdString(ini.readString(S, key, "")));
+                if (!grafikV.isEmpty() && QFileInfo(grafikV).isDir())
+                    edit->SetText(grafikV);
+            },
+            [edit, key](IniFile& ini) { ini.writeString(S, key, edit->Text().toStdString()); }};
+}
+
+Binding StateCode(TzimKeyComboBox* combo, std::string_view key) {
+    return {key, combo,
+            [combo, key](const IniFile& ini, const TDesignEnv&) {
+                combo->SetKey(QString::fromStdString(ini.readString(S, key, "")));
+            },
+            [combo, key](IniFile& ini) { ini.writeString(S, key, combo->Key().toStdString()); }};
+}
+
+Binding OutputFolder(TzimFolderEdit* edit, std::string_view key) {
+    return {key, edit,
+            [edit, key](const IniFile& ini, const TDesignEnv&) {
+                edit->SetText(
+                    QString::fromStdString(ini.readString(S, key, DefaultOutputFolder(DocumentsFolder()))));
+            },
+            [edit, key](IniFile& ini) { ini.writeString(S, key, edit->Text().toStdString()); }};
+}
+
+TDesignEnv DesignEnv() {
     const QSize screen = ScreenSize();
     return TDesignEnv{screen.width(), screen.height(), DocumentsFolder()};
 }
 
-void Tam_Main::loadSettings() {
-    const TDesignEnv env = designEnv();
-    const IniFile& ini = *ini_;
-    const std::string_view S = kSectionStandard;
-    auto readInt = [&](std::string_view key) { return ini.readInteger(S, key, EditorDefaultInt(key, env)); };
-    auto readColor = [&](std::string_view key) { return ReadColor(ini, S, key, EditorDefaultColor(key)); };
-    auto setInt = [&](QLineEdit* field, std::string_view key) { field->setText(IntFieldText(readInt(key))); };
+}  // namespace
 
-    rg_Anzeige->SetItemIndex(readInt(k::Modus));
-    const std::pair<TzimColorButton*, std::string_view> colors[] = {
-        {bb_FarbeSA, k::FarbeSA},
-        {bb_FarbeSO, k::FarbeSO},
-        {bb_FarbeFT, k::FarbeFT},
-        {bb_FarbeNormal, k::FarbeNormal},
-        {bb_FarbeHG, k::FarbeHG},
-        {bb_FarbeHeute, k::FarbeHeute},
-        {bb_FarbeGitter, k::FarbeGitter},
-        {bb_FarbeSchrift, k::FarbeSchrift},
-        {bb_FarbeTransparent, k::FarbeTransparent},
-        {bb_NotizHG, k::NotizHG},
+void OptionsPages::bindSettings() {
+    // In the order of the options page.
+    bindings_ = {
+        Choice(rg_Anzeige, k::Modus),
+        Color(bb_FarbeSA, k::FarbeSA),
+        Color(bb_FarbeSO, k::FarbeSO),
+        Color(bb_FarbeFT, k::FarbeFT),
+        Color(bb_FarbeNormal, k::FarbeNormal),
+        Color(bb_FarbeHG, k::FarbeHG),
+        Color(bb_FarbeHeute, k::FarbeHeute),
+        Color(bb_FarbeGitter, k::FarbeGitter),
+        Color(bb_FarbeSchrift, k::FarbeSchrift),
+        Color(bb_FarbeTransparent, k::FarbeTransparent),
+        Integer(ed_Breite, k::Breite),
+        Integer(ed_Hoehe, k::Hoehe),
+        Integer(ed_XOffset, k::XOffset),
+        Integer(ed_YOffset, k::YOffset),
+        Font(bb_CountdownFont, k::CountdownFont),
+        Date(ed_Countdown, k::CountdownDatum),
+        CountdownMode(rg_atmCountdown, k::CountdownATM),
+        Integer(ed_GrafikX, k::GrafikX),
+        Integer(ed_GrafikY, k::GrafikY),
+        PictureFile(ed_GrafikD, k::GrafikD),
+        PictureFolder(ed_GrafikV, k::GrafikV),
+        StateCode(cb_Bundesland, k::Bundesland),
+        Choice(rg_AusgabeAls, k::AusgabeAls),
+        Integer(ed_NotizX, k::NotizX),
+        Integer(ed_NotizY, k::NotizY),
+        Color(bb_NotizHG, k::NotizHG),
+        Integer(ed_TagBreite, k::TagBreite),
+        Integer(ed_TagHoehe, k::TagHoehe),
+        Integer(ed_TagRand, k::TagRand),
+        Choice(rg_TermineAusrichtung, k::TerminAusrichtung),
+        OutputFolder(ed_bmp, k::Ausgabeverzeichnis),
     };
-    for (const auto& [button, key] : colors)
-        button->SetColor(readColor(key));
-    setInt(ed_Breite, k::Breite);
-    setInt(ed_Hoehe, k::Hoehe);
-    setInt(ed_XOffset, k::XOffset);
-    setInt(ed_YOffset, k::YOffset);
-    setInt(ed_GrafikX, k::GrafikX);
-    setInt(ed_GrafikY, k::GrafikY);
-    setInt(ed_TagBreite, k::TagBreite);
-    setInt(ed_TagHoehe, k::TagHoehe);
-    setInt(ed_TagRand, k::TagRand);
-    rg_TermineAusrichtung->SetItemIndex(readInt(k::TerminAusrichtung));
-    setInt(ed_NotizX, k::NotizX);
-    setInt(ed_NotizY, k::NotizY);
+}
 
-    // The picture fields show a stored path only while it exists; otherwise they keep their prompt.
-    const QString grafikD = StripQuotes(QString::fromStdString(ini.readString(S, k::GrafikD, "")));
-    if (!grafikD.isEmpty() && QFileInfo(grafikD).isFile())
-        ed_GrafikD->setText(grafikD);
-    const QString grafikV = StripQuotes(QString::fromStdString(ini.readString(S, k::GrafikV, "")));
-    if (!grafikV.isEmpty() && QFileInfo(grafikV).isDir())
-        ed_GrafikV->SetText(grafikV);
-
-    TFontSpec font;
-    try {
-        TextToFont(ini.readString(S, k::CountdownFont, std::string(DefaultCountdownFont)), font);
-    } catch (const ConvertError&) {
-        // A hand-edited font text that cannot be read keeps the default font.
-    }
-    bb_CountdownFont->SetFontSpec(font);
-
-    ed_Countdown->SetDate(DateFieldValue(ini.readString(S, k::CountdownDatum, "")));
-    const int atm = ini.readInteger(S, k::CountdownATM, 0);
-    if (atm >= 0 && atm < rg_atmCountdown->Count())
-        rg_atmCountdown->SetItemIndex(atm);
-    rg_AusgabeAls->SetItemIndex(readInt(k::AusgabeAls));
-    cb_Bundesland->SetKey(QString::fromStdString(ini.readString(S, k::Bundesland, "")));
-    ed_bmp->SetText(QString::fromStdString(
-        ini.readString(S, k::Ausgabeverzeichnis, DefaultOutputFolder(DocumentsFolder()))));
-
+void OptionsPages::Load(const IniFile& ini) {
+    const TDesignEnv env = DesignEnv();
+    for (const Binding& b : bindings_)
+        b.load(ini, env);
     bb_CountdownFont->SetBackColor(bb_FarbeNormal->Color());
     bb_FontColor->SetColor(bb_CountdownFont->FontSpec().color);
 }
 
-void Tam_Main::saveSettings() {
-    IniFile& ini = *ini_;
-    const std::string_view S = kSectionStandard;
-    auto text = [](const QString& s) { return s.toStdString(); };
-    // In the order of the options page.
-    ini.writeInteger(S, k::Modus, rg_Anzeige->ItemIndex());
-    WriteColor(ini, S, k::FarbeSA, bb_FarbeSA->Color());
-    WriteColor(ini, S, k::FarbeSO, bb_FarbeSO->Color());
-    WriteColor(ini, S, k::FarbeFT, bb_FarbeFT->Color());
-    WriteColor(ini, S, k::FarbeNormal, bb_FarbeNormal->Color());
-    WriteColor(ini, S, k::FarbeHG, bb_FarbeHG->Color());
-    WriteColor(ini, S, k::FarbeHeute, bb_FarbeHeute->Color());
-    WriteColor(ini, S, k::FarbeGitter, bb_FarbeGitter->Color());
-    WriteColor(ini, S, k::FarbeSchrift, bb_FarbeSchrift->Color());
-    WriteColor(ini, S, k::FarbeTransparent, bb_FarbeTransparent->Color());
-    ini.writeInteger(S, k::Breite, IntFieldValue(ed_Breite));
-    ini.writeInteger(S, k::Hoehe, IntFieldValue(ed_Hoehe));
-    ini.writeInteger(S, k::XOffset, IntFieldValue(ed_XOffset));
-    ini.writeInteger(S, k::YOffset, IntFieldValue(ed_YOffset));
-    ini.writeString(S, k::CountdownFont, FontToText(bb_CountdownFont->FontSpec()));
-    ini.writeString(S, k::CountdownDatum, DateToText(ed_Countdown->Date()));
-    ini.writeInteger(S, k::CountdownATM, rg_atmCountdown->ItemIndex());
-    ini.writeInteger(S, k::GrafikX, IntFieldValue(ed_GrafikX));
-    ini.writeInteger(S, k::GrafikY, IntFieldValue(ed_GrafikY));
-    ini.writeString(S, k::GrafikD, text(ed_GrafikD->text()));
-    ini.writeString(S, k::GrafikV, text(ed_GrafikV->Text()));
-    ini.writeString(S, k::Bundesland, text(cb_Bundesland->Key()));
-    ini.writeInteger(S, k::AusgabeAls, rg_AusgabeAls->ItemIndex());
-    ini.writeInteger(S, k::NotizX, IntFieldValue(ed_NotizX));
-    ini.writeInteger(S, k::NotizY, IntFieldValue(ed_NotizY));
-    WriteColor(ini, S, k::NotizHG, bb_NotizHG->Color());
-    ini.writeInteger(S, k::TagBreite, IntFieldValue(ed_TagBreite));
-    ini.writeInteger(S, k::TagHoehe, IntFieldValue(ed_TagHoehe));
-    ini.writeInteger(S, k::TagRand, IntFieldValue(ed_TagRand));
-    ini.writeInteger(S, k::TerminAusrichtung, rg_TermineAusrichtung->ItemIndex());
-    ini.writeString(S, k::Ausgabeverzeichnis, text(ed_bmp->Text()));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Actions of the option tabs and the previews
-
-void Tam_Main::pickCountdownFont() {
-    static FontDialogFacade realDialog;
-    FontDialogFacade* dialog = fontDialog_ ? fontDialog_ : &realDialog;
-    const TFontSpec current = bb_CountdownFont->FontSpec();
-    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, QFontOf(current), this);
-    if (!chosen)
-        return;
-    bb_CountdownFont->SetFontSpec(FontSpecOf(*chosen, current.color));
-    changed();
-}
-
-void Tam_Main::loadPicture() {
-    static PictureDialogFacade realDialog;
-    PictureDialogFacade* dialog = pictureDialog_ ? pictureDialog_ : &realDialog;
-    const QString chosen = dialog->GetOpenPicture(this, ed_GrafikD->text());
-    if (!chosen.isEmpty())
-        ed_GrafikD->setText(chosen);
-}
-
-void Tam_Main::pictureBottomRight() {
-    const QString picture = ed_GrafikD->text();
-    if (!QFileInfo(picture).isFile())
-        return;
-    QRect bounds;
-    PictureBounds(picture.toStdString(), bounds);
-    ed_GrafikX->setText(IntFieldText(IntFieldValue(ed_Breite) - bounds.width()));
-    ed_GrafikY->setText(IntFieldText(IntFieldValue(ed_Hoehe) - bounds.height()));
-}
-
-void Tam_Main::preview(bool withEntries) {
-    guarded([this, withEntries] {
-        THourglassGuard hourglass;
-        if (modified_)
-            SaveData();
-        ProduceWallpaper(withEntries);
-    });
-}
-
-void Tam_Main::FillDay(TKalenderTagRecord& day) {
-    FillDayFromRecord(ini_.get(), day, StateFromCode(cb_Bundesland->Key().toStdString()));
-}
-
-void Tam_Main::ProduceWallpaper(bool withEntries) {
-    TzimWandblattIni producer(DataFilePath());
-    if (!QFileInfo(QString::fromStdString(producer.OutputFolder)).isDir())
-        ForceFolder(producer.OutputFolder);
-    if (withEntries) {
-        LoadEntryKeys(*ini_);
-        producer.Produce([this](TKalenderTagRecord& day) { FillDay(day); });
-    } else {
-        producer.Produce([](TKalenderTagRecord&) {});
-    }
+void OptionsPages::Save(IniFile& ini) const {
+    for (const Binding& b : bindings_)
+        b.save(ini);
 }
 
 }  // namespace zim
