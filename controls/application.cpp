@@ -94,10 +94,9 @@ Application::~Application() {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(receiver, event);
-    } catch (const SilentAbort&) {
-    } catch (const std::exception& e) {
-        ShowError(e.what());
+        bool handled = false;
+        RunReportingErrors([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
     } catch (...) {
         // Nothing may leave the event loop: Qt's own frames cannot pass exceptions on.
         ShowError("Unbekannter Fehler");

@@ -18,14 +18,11 @@ int main(int argc, char** argv) {
     const zim::TSingleInstance instance(QCoreApplication::applicationName());
     if (!instance.IsFirst())
         return 0;
-    try {
+    int exitCode = 0;
+    const zim::WorkOutcome outcome = zim::RunReportingErrors([&] {
         auto window = std::make_unique<zim::Tam_Main>();
         window->show();
-        return app.exec();
-    } catch (const zim::SilentAbort&) {
-        return 1;
-    } catch (const std::exception& e) {
-        zim::ShowError(e.what());
-        return 1;
-    }
+        exitCode = app.exec();
+    });
+    return outcome == zim::WorkOutcome::Completed ? exitCode : 1;
 }

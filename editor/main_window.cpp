@@ -354,12 +354,7 @@ void Tam_Main::UpdateEntryActions() {
 }
 
 void Tam_Main::guarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const SilentAbort&) {
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
+    RunReportingErrors(work);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -659,14 +654,15 @@ bool Tam_Main::FinishWork(bool mayAsk) {
     if (!modified_)
         return true;
     THourglassGuard hourglass;
-    try {
-        SaveData();
-    } catch (const SilentAbort&) {
-        return !mayAsk;
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-        // Closing now would lose every change; the user decides (Nein, the default, stays).
-        return !mayAsk || AskQuestion("Die Änderungen konnten nicht gespeichert werden.\nTrotzdem beenden?");
+    switch (RunReportingErrors([this] { SaveData(); })) {
+        case WorkOutcome::Completed:
+            break;
+        case WorkOutcome::Aborted:
+            return !mayAsk;
+        case WorkOutcome::Failed:
+            // Closing now would lose every change; the user decides (Nein, the default, stays).
+            return !mayAsk ||
+                   AskQuestion("Die Änderungen konnten nicht gespeichert werden.\nTrotzdem beenden?");
     }
     guarded([this] { ProduceWallpaper(true); });
     return true;

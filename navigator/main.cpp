@@ -46,17 +46,9 @@ int main(int argc, char** argv) {
     }
     zim::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Navigator für Wandblatt"));
-    int result = 0;
-    try {
-        zim::NavigatorWindow()->exec();
-    } catch (const zim::SilentAbort&) {
-        result = 1;
-    } catch (const std::exception& e) {
-        // Only the window's creation can fail here; failures of its buttons are reported
-        // where they happen.
-        zim::ShowError(e.what());
-        result = 1;
-    }
+    // Only the window's creation can fail here; failures of its buttons are reported where
+    // they happen.
+    const zim::WorkOutcome outcome = zim::RunReportingErrors([] { zim::NavigatorWindow()->exec(); });
     zim::FreeNavigatorWindow();
-    return result;
+    return outcome == zim::WorkOutcome::Completed ? 0 : 1;
 }

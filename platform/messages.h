@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zim {
 
@@ -31,6 +32,25 @@ class SilentAbort : public std::exception {
 public:
     const char* what() const noexcept override { return "SilentAbort"; }
 };
+
+// How work run by RunReportingErrors ended.
+enum class WorkOutcome { Completed, Aborted, Failed };
+
+// Runs work the way the programs run an action: a SilentAbort ends it without a word (Aborted),
+// any other std::exception is shown as an error with its text (Failed). What follows a failure
+// is the caller's business.
+template <class Work>
+WorkOutcome RunReportingErrors(Work&& work) {
+    try {
+        std::forward<Work>(work)();
+        return WorkOutcome::Completed;
+    } catch (const SilentAbort&) {
+        return WorkOutcome::Aborted;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return WorkOutcome::Failed;
+    }
+}
 
 // A text that should have been a number: the conversion error of the platform.
 class ConvertError : public std::runtime_error {
