@@ -6,7 +6,9 @@
 #include <cctype>
 #include <vector>
 
+#include "core/date_list.h"
 #include "core/dates.h"
+#include "core/holidays.h"
 
 namespace zim {
 

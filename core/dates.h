@@ -1,7 +1,7 @@
 #pragma once
-// Calendar arithmetic of the wallpaper calendar: days of the year, weekdays, Easter, the
-// public holidays of the federal states, day classes, ISO weeks, counting days under a day
-// filter, and the multi-date lists of irregular appointments.
+// Calendar arithmetic of the wallpaper calendar: days of the year, weekdays, Easter, ISO weeks
+// and anniversaries. The public holidays and day classes are in holidays.h, the multi-date lists
+// in date_list.h.
 //
 // Every function is pure. Functions taking a TDateTime look only at its whole day. Years are
 // 1..9999, months 1..12, days 1..31, days of the year 1..366 unless a function says more.
@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "core/date_time.h"
-#include "core/federal_states.h"
 
 namespace zim {
 
@@ -34,23 +33,10 @@ inline constexpr std::array<std::string_view, 8> DayNames = {
 inline constexpr std::array<std::string_view, 8> DayShortNames = {"So", "Mo", "Di", "Mi",
                                                                   "Do", "Fr", "Sa", "So"};
 
-// Day class of a weekday without holidays, indexed by the weekday index (0 = Sunday).
-inline constexpr std::array<std::string_view, 8> DayClassCodes = {"So", "", "", "", "", "", "Sa", "So"};
-
 // Week numbering: weeks start on Monday (2 in the numbering 1 = Sunday .. 7 = Saturday), and the
 // first week of a year is the one holding at least 4 days of it. Together: ISO 8601.
 inline constexpr int kFirstDayOfWeek = 2;
 inline constexpr int kFirstWeekMinDays = 4;
-
-// ---- Day filter ----------------------------------------------------------------------------
-
-// Which days an entry or the countdown counts on. Any value outside 0..2 counts every day;
-// 3 is the value stored for that.
-using DayFilter = int;
-inline constexpr DayFilter kWithoutHolidays = 0;
-inline constexpr DayFilter kWithoutHolidaysAndSundays = 1;
-inline constexpr DayFilter kWithoutHolidaysAndWeekends = 2;
-inline constexpr DayFilter kEveryDay = 3;
 
 // ---- Years, months, days of the year -------------------------------------------------------
 
@@ -188,50 +174,5 @@ TDateTime SameDayInYearOf(TDateTime monthDayOf, TDateTime yearOf);
 // SameDayInYearOf gives, so someone born on 29 February turns a year older on 28 February in a
 // common year, the day the birthday is shown with its new age.
 int FullYears(TDateTime earlier, TDateTime later);
-
-// ---- Holidays and day classes --------------------------------------------------------------
-
-// Name of the public holiday in the state, or empty. Movable holidays take precedence over fixed
-// ones on the same day. A state value outside the enumeration has only the nationwide holidays.
-std::string HolidayName(int year, int dayOfYear, TBundesLand state);
-std::string HolidayNameOfDate(TBundesLand state, TDateTime date);
-
-// "FT" for a holiday (only when `withHolidays`), else "So", "Sa" or empty. Callers compare it
-// upper-cased with "FT", "SO" and "SA".
-std::string DayClass(TDateTime date, TBundesLand state, bool withHolidays);
-
-// Whether the date counts under the filter: 0 no holiday, 1 neither holiday nor Sunday,
-// 2 neither holiday nor weekend, anything else every day.
-bool DayCounts(DayFilter filter, TBundesLand state, TDateTime date);
-
-// Counting days from `first` to `last`, both included; 0 when `last` is before `first`.
-int CountDays(DayFilter filter, TBundesLand state, TDateTime first, TDateTime last);
-
-// ---- Multi-date lists ----------------------------------------------------------------------
-//
-// A list is a string of items, each followed by ";": a date "dd.mm.yyyy", a range "from-to"
-// (both days included), an open range "from-" (every day from then on) or "-to" (every day up
-// to then). Text after the last ";" is not an item. Unreadable dates count as day 0.
-
-bool DateInList(std::string_view list, TDateTime date);
-
-// Days of the list that count: working days always, Saturdays, Sundays and holidays (a holiday
-// on a weekend is a holiday) when their switch is on. A single date and a range open towards
-// the future count only their first day; a range open towards the past counts from day 0.
-int CountListDays(std::string_view list, TBundesLand state, bool countSaturdays, bool countSundays,
-                  bool countHolidays);
-
-// The list with the day added: as an extension of the first item it borders on, else as a new
-// single date before the first item that starts later. A day already in the list changes nothing.
-std::string AddDateToList(std::string_view list, TDateTime date);
-
-// The list without the day: the first item holding it is split around it or dropped. A day
-// not in the list changes nothing.
-std::string RemoveDateFromList(std::string_view list, TDateTime date);
-
-// Merges each range with the items that follow and overlap or border on it. Single dates do not
-// take their neighbours. Open ranges are kept as they are and never merged. Expects the items in
-// ascending order, as AddDateToList keeps them.
-std::string CompressDateList(std::string_view list);
 
 }  // namespace zim

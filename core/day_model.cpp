@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/date_list.h"
 #include "core/dates.h"
 #include "core/fields.h"
+#include "core/holidays.h"
 #include "platform/ini_file.h"
 
 namespace zim {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dates.h"
+#include "core/holidays.h"
 
 namespace zim {
 

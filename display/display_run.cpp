@@ -8,9 +8,9 @@
 
 #include "core/command_line.h"
 #include "core/data_folder.h"
-#include "core/dates.h"
 #include "core/day_model.h"
 #include "core/gfx/producer.h"
+#include "core/holidays.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 

@@ -13,6 +13,7 @@
 
 #include "controls/color_button.h"
 #include "core/dates.h"
+#include "core/holidays.h"
 
 namespace zim {
 

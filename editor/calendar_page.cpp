@@ -7,6 +7,7 @@
 
 #include "core/dates.h"
 #include "core/federal_states.h"
+#include "core/holidays.h"
 #include "platform/ini_file.h"
 
 namespace zim {

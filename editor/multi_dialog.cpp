@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/date_list.h"
 #include "core/dates.h"
+#include "core/holidays.h"
 
 namespace zim {
 

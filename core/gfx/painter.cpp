@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/dates.h"
 #include "core/day_model.h"
 #include "core/fonts.h"
 #include "core/gfx/canvas.h"
 #include "core/gfx/pictures.h"
+#include "core/holidays.h"
 #include "platform/ini_file.h"
 
 namespace zim {

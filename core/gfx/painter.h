@@ -11,8 +11,8 @@
 
 #include "core/colors.h"
 #include "core/date_time.h"
-#include "core/dates.h"
 #include "core/day_record.h"
+#include "core/federal_states.h"
 
 namespace zim {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "core/dates.h"
+#include "core/date_list.h"
 
 namespace zim {
 namespace {

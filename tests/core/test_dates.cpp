@@ -5,6 +5,9 @@
 #include <chrono>
 #include <string>
 
+#include "core/federal_states.h"
+#include "core/holidays.h"
+
 namespace zim {
 namespace {
 

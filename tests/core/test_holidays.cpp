@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dates.h"
+#include "core/holidays.h"
 
 namespace zim {
 namespace {
