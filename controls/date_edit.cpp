@@ -176,11 +176,6 @@ TzimDateEdit::TzimDateEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(kTextLength);
     // Dropped text would bypass the typing rules.
     setAcceptDrops(false);
-    setText(EmptyText());
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        conformText();
-        updateLook();
-    });
 
     auto* dropDown = new QAction(DropDownIcon(this), QString(), this);
     dropDown->setObjectName(QStringLiteral("ax_Kalender"));
@@ -201,6 +196,12 @@ TzimDateEdit::TzimDateEdit(QWidget* parent) : QLineEdit(parent) {
     layout->addWidget(calendar_);
     connect(calendar_, &QCalendarWidget::clicked, this, &TzimDateEdit::takeCalendarDate);
     connect(calendar_, &QCalendarWidget::activated, this, &TzimDateEdit::takeCalendarDate);
+
+    setText(EmptyText());
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        conformText();
+        updateLook();
+    });
 }
 
 QString TzimDateEdit::EmptyText() {
@@ -267,7 +268,8 @@ void TzimDateEdit::conformText() {
 void TzimDateEdit::updateLook() {
     // A text that is no date shows in red once the user has left the field; while typing,
     // half a date is normal.
-    const bool unreadable = !IsEmpty() && !hasFocus() && !DateOfMask(CompletedText(text(), currentYear()));
+    const bool editing = hasFocus() || popup_->isVisible();
+    const bool unreadable = !IsEmpty() && !editing && !DateOfMask(CompletedText(text(), currentYear()));
     QPalette palette = this->palette();
     const QColor wanted = unreadable ? QColor(Qt::red) : QApplication::palette(this).color(QPalette::Text);
     if (palette.color(QPalette::Text) != wanted) {

@@ -4,6 +4,7 @@
 
 #include "editor/entry_dialogs.h"
 #include "editor/multi_dialog.h"
+#include "editor/picture_dialog.h"
 #include "navigator/navigator_window.h"
 
 namespace zim {
@@ -15,14 +16,16 @@ QString PictureFileFilter() {
         "Alle Dateien (*)");
 }
 
-QString PictureDialogFacade::GetOpenPicture(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Hintergrundbild laden"), proposed,
-                                        PictureFileFilter());
+QString PictureDialogFacade::GetOpenPicture(QWidget* parent, const QString& folder) {
+    const std::unique_ptr<QFileDialog> dialog = MakePictureDialog(parent, folder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().first();
 }
 
-QString ScriptedPictureDialog::GetOpenPicture(QWidget*, const QString& proposed) {
+QString ScriptedPictureDialog::GetOpenPicture(QWidget*, const QString& folder) {
     ++calls;
-    lastProposed = proposed;
+    lastFolder = folder;
     return answer_.value_or(QString());
 }
 

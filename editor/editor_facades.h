@@ -14,22 +14,23 @@ class QWidget;
 
 namespace zim {
 
-// The picture open dialog of "Laden ...".
+// The picture open dialog of "Laden ...", with a preview of the selected picture.
 class PictureDialogFacade {
 public:
     virtual ~PictureDialogFacade() = default;
-    // The chosen file, or an empty text when the user cancelled.
-    virtual QString GetOpenPicture(QWidget* parent, const QString& proposed);
+    // Opens in `folder` with an empty file name. The chosen file, or an empty text when the
+    // user cancelled.
+    virtual QString GetOpenPicture(QWidget* parent, const QString& folder);
 };
 
 class ScriptedPictureDialog : public PictureDialogFacade {
 public:
     // The answer of the next calls; nullopt means cancel.
     void SetAnswer(std::optional<QString> answer) { answer_ = std::move(answer); }
-    QString GetOpenPicture(QWidget* parent, const QString& proposed) override;
+    QString GetOpenPicture(QWidget* parent, const QString& folder) override;
 
     int calls = 0;
-    QString lastProposed;
+    QString lastFolder;
 
 private:
     std::optional<QString> answer_;

@@ -154,6 +154,18 @@ void Tak_FormF2::showEvent(QShowEvent* event) {
     Tak_Form::showEvent(event);
     if (firstFocus_ && !event->spontaneous()) {
         firstFocus_->setFocus(Qt::TabFocusReason);
+        // Also when it kept the focus from the previous call: what is typed first replaces
+        // the whole text, as in a dialog that has just opened. Queued, because the line edit
+        // still has a change of its own from the previous call to finish.
+        if (auto* edit = qobject_cast<QLineEdit*>(firstFocus_)) {
+            QMetaObject::invokeMethod(
+                edit,
+                [edit] {
+                    if (edit->window()->focusWidget() == edit)
+                        edit->selectAll();
+                },
+                Qt::QueuedConnection);
+        }
     }
 }
 

@@ -18,7 +18,7 @@
 #include "controls/form.h"
 #include "controls/radio_group.h"
 #include "core/entries.h"
-#include "editor/date_edit.h"
+#include "controls/date_edit.h"
 
 class QVBoxLayout;
 

@@ -9,6 +9,7 @@
 
 #include "controls/color_button.h"
 #include "core/fields.h"
+#include "core/gfx/color_cell.h"
 #include "platform/messages.h"
 
 namespace zim {
@@ -225,7 +226,11 @@ void TEntryColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
         return;
     // The colour is read from its own sub-item, so an item whose dates cannot be read still
     // shows its colour and the drawing never fails.
-    option->backgroundBrush = QColorOf(ItemColor(model->Kind(), model->Item(index.row())));
+    const TColor color = ItemColor(model->Kind(), model->Item(index.row()));
+    option->backgroundBrush = QColorOf(color);
+    // Readable on any entry colour, as on the colour buttons; a selected row keeps the
+    // selection's colours.
+    option->palette.setColor(QPalette::Text, QColorOf(ContrastTextColor(color)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -77,7 +77,7 @@ private:
     std::vector<TListItem> items_;
 };
 
-// Paints the cell of column 1 on the entry's colour; the text is drawn as usual.
+// Paints the cell of column 1 on the entry's colour, its text in the contrasting colour.
 class TEntryColorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

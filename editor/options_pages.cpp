@@ -395,7 +395,7 @@ void OptionsPages::connectChanges() {
         ax_DesignV_->setEnabled(QFileInfo(ed_GrafikV->Text()).isDir());
         emit Changed();
     });
-    connect(ed_Countdown, &QDateEdit::dateChanged, this, &OptionsPages::Changed);
+    connect(ed_Countdown, &QLineEdit::textChanged, this, &OptionsPages::Changed);
     for (TzimRadioGroup* g : {rg_Anzeige, rg_TermineAusrichtung, rg_AusgabeAls, rg_atmCountdown})
         connect(g, &TzimRadioGroup::OnClick, this, &OptionsPages::Changed);
     connect(cb_Bundesland, &TzimKeyComboBox::OnChange, this, &OptionsPages::Changed);

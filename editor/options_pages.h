@@ -22,7 +22,7 @@
 #include "controls/link_label.h"
 #include "controls/radio_group.h"
 #include "core/design.h"
-#include "editor/date_edit.h"
+#include "controls/date_edit.h"
 
 namespace zim {
 

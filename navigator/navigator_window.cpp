@@ -5,11 +5,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -81,11 +79,8 @@ Tam_Navigator::Tam_Navigator(QWidget* parent)
     bb_mz = addButton("bb_mz", "<<", "ein Monat zurück");
     bb_wz = addButton("bb_wz", "<", "eine Woche zurück");
     bb_Heute = addButton("bb_Heute", "Heute", "Heute anzeigen");
-    ed_Datum = new QDateEdit(panel);
+    ed_Datum = new TzimDateEdit(panel);
     ed_Datum->setObjectName(QStringLiteral("ed_Datum"));
-    ed_Datum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    ed_Datum->setCalendarPopup(true);
-    ed_Datum->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     bb_Go = addButton("bb_Go", "Go", "Datum anzeigen");
     bb_wv = addButton("bb_wv", ">", "eine Woche vor");
     bb_mv = addButton("bb_mv", ">>", "ein Monat vor");
@@ -103,17 +98,20 @@ Tam_Navigator::Tam_Navigator(QWidget* parent)
     connect(bb_mz, &QToolButton::clicked, this, [this] { StepMonths(-1); });
     connect(bb_wz, &QToolButton::clicked, this, [this] { StepDays(-7); });
     connect(bb_Heute, &QToolButton::clicked, this, [this] { ShowDate(CurrentMoment()); });
-    connect(bb_Go, &QToolButton::clicked, this, [this] { ShowDate(FromQDate(ed_Datum->date())); });
+    connect(bb_Go, &QToolButton::clicked, this, &Tam_Navigator::ShowTypedDate);
     connect(bb_wv, &QToolButton::clicked, this, [this] { StepDays(7); });
     connect(bb_mv, &QToolButton::clicked, this, [this] { StepMonths(1); });
     connect(bb_jv, &QToolButton::clicked, this, [this] { StepMonths(12); });
     connect(bb_NextWallpaper, &QToolButton::clicked, this, [this] { NextWallpaper(); });
 
-    // A click into the text or onto the pop-up button reaches the date edit or its line
-    // edit; a day picked in the pop-up is a click into the field as well.
+    // A click into the text or onto the drop-down button reaches the field or its button; a
+    // day picked in the calendar is a click into the field as well. Enter in the field is
+    // taken here, before the form would move the focus on.
     ed_Datum->installEventFilter(this);
-    if (auto* line = ed_Datum->findChild<QLineEdit*>()) {
-        line->installEventFilter(this);
+    for (QWidget* child : ed_Datum->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            child->installEventFilter(this);
+        }
     }
     connect(ed_Datum->calendarWidget(), &QCalendarWidget::clicked, this,
             [this](QDate date) { showDayCountFor(date); });
@@ -154,17 +152,7 @@ int Tam_Navigator::applyControlWidths() {
         button->setMinimumWidth(width);
         needed += width;
     }
-    // With its pop-up the date edit draws a combo box arrow that its size hint leaves out,
-    // which would cut off the year; it gets the width the style gives a combo box around
-    // the text.
-    QStyleOptionComboBox option;
-    option.initFrom(ed_Datum);
-    option.editable = true;
-    const QFontMetrics metrics = ed_Datum->fontMetrics();
-    const QSize text(metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 4, metrics.height());
-    const int dateWidth =
-        std::max(ed_Datum->sizeHint().width(),
-                 ed_Datum->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, ed_Datum).width());
+    const int dateWidth = ed_Datum->sizeHint().width();
     ed_Datum->setFixedWidth(dateWidth);
     return needed + dateWidth;
 }
@@ -200,7 +188,7 @@ void Tam_Navigator::ShowDate(TDateTime value) {
         return;
     }
     shownDate_ = WholeDay(value);
-    ed_Datum->setDate(ToQDate(shownDate_));
+    ed_Datum->SetDate(shownDate_);
     WaitCursor wait;
     // The data file may have changed since the last rendering (the editor saves it).
     entries_->reload();
@@ -223,6 +211,15 @@ void Tam_Navigator::StepDays(int days) {
     ShowDate(FromQDate(target));
 }
 
+void Tam_Navigator::ShowTypedDate() {
+    ed_Datum->Complete();
+    const TDateTime typed = ed_Datum->Date();
+    if (typed < 1) {
+        return;
+    }
+    ShowDate(typed);
+}
+
 void Tam_Navigator::NextWallpaper() {
     WaitCursor wait;
     entries_->reload();
@@ -234,7 +231,9 @@ void Tam_Navigator::fillDay(TKalenderTagRecord& day) {
 }
 
 void Tam_Navigator::ShowDayCount() {
-    showDayCountFor(ed_Datum->date());
+    if (ed_Datum->Date() >= 1) {
+        showDayCountFor(QDateOf(ed_Datum->Date()));
+    }
 }
 
 void Tam_Navigator::showDayCountFor(const QDate& date) {
@@ -264,9 +263,16 @@ bool Tam_Navigator::event(QEvent* e) {
 }
 
 bool Tam_Navigator::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::MouseButtonPress &&
-        (watched == ed_Datum || watched == ed_Datum->findChild<QLineEdit*>())) {
+    if (e->type() == QEvent::MouseButtonPress && (watched == ed_Datum || watched->parent() == ed_Datum)) {
         ShowDayCount();
+    }
+    if (watched == ed_Datum && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            ShowTypedDate();
+            return true;
+        }
     }
     return Tak_Form::eventFilter(watched, e);
 }

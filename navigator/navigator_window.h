@@ -4,11 +4,11 @@
 // picture. Every move renders and installs the wallpaper at once through one producer that
 // lives as long as the window. Shown by the navigator program and by the editor.
 
-#include <QDateEdit>
 #include <QToolButton>
 
 #include <memory>
 
+#include "controls/date_edit.h"
 #include "controls/form.h"
 #include "core/date_time.h"
 #include "core/day_record.h"
@@ -36,6 +36,9 @@ public:
     // length). A result outside the years 1 to 9999 is ignored.
     void StepMonths(int months);
     void StepDays(int days);
+    // "Go" and Enter in the date field: shows the date typed there. A field without a
+    // readable date shows nothing.
+    void ShowTypedDate();
     // Renders the shown date with the producer's next background picture.
     void NextWallpaper();
     // Puts the days from the date field's date to today into the caption.
@@ -73,7 +76,7 @@ private:
     QToolButton* bb_mz = nullptr;
     QToolButton* bb_wz = nullptr;
     QToolButton* bb_Heute = nullptr;
-    QDateEdit* ed_Datum = nullptr;
+    TzimDateEdit* ed_Datum = nullptr;
     QToolButton* bb_Go = nullptr;
     QToolButton* bb_wv = nullptr;
     QToolButton* bb_mv = nullptr;

@@ -219,6 +219,33 @@ TEST_F(DateEditTest, ChangesAreSignalledOncePerKey) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(DateEditTest, TextThatIsNoDateShowsRedOnceLeft) {
+    struct Case {
+        const char* keys;
+        bool redWhileTyping;  // checked before the Tab
+        bool redAfterwards;
+    };
+    const std::vector<Case> cases = {
+        {"31.02.2027", false, true},
+        {"1.2.2027", false, false},
+        {"{DEL}", false, false},  // empty is allowed
+        {"1.2.", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DateForm form;
+        ASSERT_TRUE(ShowActive(&form));
+        form.date->SetDate(Day(2024, 5, 15));
+        form.before->setFocus();
+        test::TypeKeys("{TAB}");
+        test::TypeKeys(QString::fromUtf8(c.keys));
+        const QColor red(Qt::red);
+        EXPECT_EQ(form.date->palette().color(QPalette::Text) == red, c.redWhileTyping);
+        test::TypeKeys("{TAB}");
+        EXPECT_EQ(form.date->palette().color(QPalette::Text) == red, c.redAfterwards);
+    }
+}
+
 TEST_F(DateEditTest, CalendarDropsDownInGermanOnTheFieldsMonthAndTakesTheChosenDay) {
     struct Case {
         const char* how;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <climits>
 
@@ -13,6 +14,7 @@
 #include "core/dates.h"
 #include "editor/dialog_test_support.h"
 #include "editor/entry_dialogs.h"
+#include "support/key_script.h"
 
 namespace zim {
 namespace {
@@ -27,15 +29,15 @@ QString Text(TDateTime date) {
 
 class EntryDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { TzimColorButton::SetDefaultDialogFacade(&colors_); }
-    void TearDown() override { TzimColorButton::SetDefaultDialogFacade(nullptr); }
-
     // Waits for the click that Enter on a focused button sends after its animation.
     bool WaitForColorDialog(int calls) {
         return QTest::qWaitFor([&] { return colors_.calls == calls; }, 2000);
     }
 
     ScriptedColorDialog colors_;
+    void SetUp() override { TzimColorButton::SetDefaultDialogFacade(&colors_); }
+    void TearDown() override { TzimColorButton::SetDefaultDialogFacade(nullptr); }
+
 };
 
 // ---- The Save/Cancel base --------------------------------------------------------------------
@@ -200,7 +202,7 @@ TEST_F(EntryDialogs, DateFieldShowsAndReadsDates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loaded);
         dialog->LoadRecord({c.loaded, "", clYellow});
-        EXPECT_EQ(dialog->ed_Datum->text().trimmed(), c.shown);
+        EXPECT_EQ(dialog->ed_Datum->IsEmpty() ? QString() : dialog->ed_Datum->text(), c.shown);
         TTerminRecord back;
         dialog->ReadRecord(back);
         EXPECT_EQ(back.date, c.shown.isEmpty() ? 0 : WholeDay(c.loaded));
@@ -218,7 +220,9 @@ TEST_F(EntryDialogs, CalendarPopUpIsGermanAndOpensAnEmptyFieldOnThisMonth) {
         field.SetDate(c.loaded);
         field.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
-        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(field.width() - 6, field.height() / 2));
+        auto* dropDown = field.findChild<QToolButton*>();
+        ASSERT_NE(dropDown, nullptr);
+        QTest::mouseClick(dropDown, Qt::LeftButton);
         QCalendarWidget* calendar = field.calendarWidget();
         ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }, 2000));
         EXPECT_EQ(calendar->locale().language(), QLocale::German);
@@ -236,7 +240,7 @@ TEST_F(EntryDialogs, EmptiedDateFieldSavesDayZero) {
     ModalDriver driver(dialog, [&](QDialog*) {
         Press(dialog, Qt::Key_A, Qt::ControlModifier);
         Press(dialog, Qt::Key_Delete);
-        EXPECT_EQ(dialog->ed_Datum->text().trimmed(), "");
+        EXPECT_TRUE(dialog->ed_Datum->IsEmpty());
         Press(dialog, Qt::Key_F2);
     });
     EXPECT_TRUE(dialog->EditEntry(record));
@@ -268,6 +272,100 @@ TEST_F(EntryDialogs, DateIsTypedIntoEmptyOrSelectedField) {
         });
         EXPECT_TRUE(dialog->EditEntry(record));
         EXPECT_EQ(DateToText(record.date), DateToText(c.expected));
+    }
+}
+
+// The issue of every date field: typed dates, refused letters, Tab and Enter that leave the
+// field in one step so that the next text lands in the next field.
+TEST_F(EntryDialogs, DatesAreTypedIntoEveryDialogAndTabLeavesInOneStep) {
+    struct Result {
+        TDateTime first = 0;
+        TDateTime second = 0;  // the last day of a period, the interval of a cyclic entry
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        Tak_FormF2* dialog;
+        const char* keys;
+        std::function<bool(Result&)> run;  // loads 24.12.2010, "alt", runs the dialog
+        Result expected;
+    };
+    auto termin = [](Result& r) {
+        TTerminRecord t{EncodeDate(2010, 12, 24), "alt", clYellow};
+        const bool saved = am_Termin()->EditEntry(t);
+        r = {t.date, 0, t.text};
+        return saved;
+    };
+    auto vonBis = [](Result& r) {
+        TVonBisRecord z{EncodeDate(2010, 12, 24), EncodeDate(2010, 12, 24), "alt", clGreen, 3};
+        const bool saved = am_VonBis()->EditEntry(z);
+        r = {z.first, z.last, z.text};
+        return saved;
+    };
+    auto zyklisch = [](Result& r) {
+        TZyklischRecord y{EncodeDate(2010, 12, 24), "alt", clYellow, 14, 3};
+        const bool saved = am_Zyklisch()->EditEntry(y);
+        r = {y.date, static_cast<TDateTime>(y.interval), y.text};
+        return saved;
+    };
+    const std::vector<Case> cases = {
+        {"Termin: typed, Tab, text",
+         am_Termin(),
+         "20.01.2027{TAB}{SELALL}Neujahr",
+         termin,
+         {EncodeDate(2027, 1, 20), 0, "Neujahr"}},
+        {"Termin: day overwritten",
+         am_Termin(),
+         "{HOME}31{TAB}{SELALL}Silvester",
+         termin,
+         {EncodeDate(2010, 12, 31), 0, "Silvester"}},
+        {"Termin: letters refused",
+         am_Termin(),
+         "{SELALL}Hallo{TAB}{SELALL}x",
+         termin,
+         {EncodeDate(2010, 12, 24), 0, "x"}},
+        {"Termin: Enter leaves",
+         am_Termin(),
+         "3.10.90{ENTER}{SELALL}Feier",
+         termin,
+         {EncodeDate(1990, 10, 3), 0, "Feier"}},
+        {"Termin: pasted",
+         am_Termin(),
+         "{PASTE:2027-01-20}{TAB}{SELALL}ISO",
+         termin,
+         {EncodeDate(2027, 1, 20), 0, "ISO"}},
+        {"Zeitraum: both dates",
+         am_VonBis(),
+         "1.7.10{TAB}13.8.10{TAB}{SELALL}Ferien",
+         vonBis,
+         {EncodeDate(2010, 7, 1), EncodeDate(2010, 8, 13), "Ferien"}},
+        {"Zeitraum: Enter through both",
+         am_VonBis(),
+         "1.7.2010{ENTER}13.8.2010{ENTER}{SELALL}Urlaub",
+         vonBis,
+         {EncodeDate(2010, 7, 1), EncodeDate(2010, 8, 13), "Urlaub"}},
+        {"Zyklisch: date, interval, text",
+         am_Zyklisch(),
+         "7.1.10{TAB}21{TAB}{SELALL}Tonne",
+         zyklisch,
+         {EncodeDate(2010, 1, 7), 21, "Tonne"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalDriver driver(c.dialog, [&](QDialog* d) {
+            ASSERT_EQ(d->focusWidget(), d->findChild<TzimDateEdit*>());
+            test::TypeKeys(QString::fromUtf8(c.keys));
+            Press(d, Qt::Key_F2);
+        });
+        Result result;
+        EXPECT_TRUE(c.run(result));
+        EXPECT_EQ(DateToText(result.first), DateToText(c.expected.first));
+        if (c.expected.second >= 1000) {
+            EXPECT_EQ(DateToText(result.second), DateToText(c.expected.second));
+        } else {
+            EXPECT_EQ(result.second, c.expected.second);
+        }
+        EXPECT_EQ(result.text, c.expected.text);
     }
 }
 
@@ -503,8 +601,8 @@ TEST_F(EntryDialogs, ControlsCarryTheirNames) {
     }
     EXPECT_EQ(am_Termin()->bb_Color->text(), "Farbe festlegen");
     auto* dateField = am_Termin()->ed_Datum;
-    EXPECT_TRUE(dateField->calendarPopup());
-    EXPECT_EQ(dateField->displayFormat(), "dd.MM.yyyy");
+    EXPECT_NE(dateField->findChild<QAction*>("ax_Kalender"), nullptr);
+    EXPECT_NE(dateField->calendarWidget(), nullptr);
 }
 
 }  // namespace

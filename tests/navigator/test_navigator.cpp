@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -23,6 +22,7 @@
 #include "core/gfx/producer.h"
 #include "platform/ini_file.h"
 #include "support/gui_support.h"
+#include "support/key_script.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -107,8 +107,8 @@ protected:
         EXPECT_NE(b, nullptr) << name;
         return b;
     }
-    static QDateEdit* dateField(Tam_Navigator* w) {
-        return w->findChild<QDateEdit*>(QStringLiteral("ed_Datum"));
+    static TzimDateEdit* dateField(Tam_Navigator* w) {
+        return w->findChild<TzimDateEdit*>(QStringLiteral("ed_Datum"));
     }
 
     static void click(Tam_Navigator* w, const char* name) {
@@ -117,7 +117,7 @@ protected:
 
     // Puts the date into the date field and presses "Go".
     static void go(Tam_Navigator* w, const QDate& date) {
-        dateField(w)->setDate(date);
+        dateField(w)->SetDate(TDateTimeOf(date));
         click(w, "bb_Go");
     }
 
@@ -170,9 +170,9 @@ TEST_F(NavigatorTest, WindowLooksAsDescribed) {
             EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << c.name;
         }
     }
-    QDateEdit* field = dateField(w);
-    EXPECT_TRUE(field->calendarPopup());
-    EXPECT_EQ(field->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    TzimDateEdit* field = dateField(w);
+    ASSERT_NE(field, nullptr);
+    EXPECT_NE(field->findChild<QAction*>(QStringLiteral("ax_Kalender")), nullptr);
     EXPECT_GE(field->width(), field->sizeHint().width());
     EXPECT_EQ(field->calendarWidget()->locale().language(), QLocale::German);
     EXPECT_EQ(field->calendarWidget()->firstDayOfWeek(), Qt::Monday);
@@ -190,7 +190,7 @@ TEST_F(NavigatorTest, OpeningRendersTodayOnceAndHeuteRendersEveryTime) {
     EXPECT_EQ(renders(), 1);
     EXPECT_TRUE(fileExists(wallpaperFile()));
     EXPECT_EQ(w->ShownDate(), EncodeDate(kYear, kMonth, kDay));
-    EXPECT_EQ(dateField(w)->date(), Today());
+    EXPECT_EQ(dateField(w)->text(), QStringLiteral("15.05.2024"));
     EXPECT_EQ(w->Producer().ShownDate, EncodeDate(kYear, kMonth, kDay));
 
     click(w, "bb_Heute");
@@ -219,6 +219,71 @@ TEST_F(NavigatorTest, GoRendersTheDateOfTheFieldUnlessItIsShown) {
     EXPECT_EQ(w->Producer().ShownDate, Date("24.12.2024"));
     go(w, QDate(2024, 12, 24));
     EXPECT_EQ(renders(), 2);
+}
+
+TEST_F(NavigatorTest, GoAndEnterShowExactlyTheTypedDate) {
+    // How the cursor gets into the field, which shows 15.05.2024 at the start of each case.
+    enum class Into { SelectAll, DayStart, YearStart };
+    enum class Confirm { Go, Enter };
+    struct Case {
+        const char* what;
+        Into into;
+        const char* keys;
+        Confirm confirm;
+        const char* shown;  // the date rendered afterwards; nullptr: nothing rendered
+    };
+    const std::vector<Case> cases = {
+        {"whole date over the selection", Into::SelectAll, "20.01.2027", Confirm::Go, "20.01.2027"},
+        {"digits only", Into::SelectAll, "20012027", Confirm::Enter, "20.01.2027"},
+        {"short parts and a two-digit year", Into::SelectAll, "3.10.90", Confirm::Enter, "03.10.1990"},
+        {"day overwritten", Into::DayStart, "31", Confirm::Go, "31.05.2024"},
+        {"day overwritten, Enter", Into::DayStart, "17", Confirm::Enter, "17.05.2024"},
+        {"one-digit day", Into::DayStart, "3.", Confirm::Enter, "03.05.2024"},
+        {"year overwritten", Into::YearStart, "2031", Confirm::Go, "15.05.2031"},
+        {"typed over with a two-digit year", Into::DayStart, "15.05.29", Confirm::Enter, "15.05.2029"},
+        {"pasted", Into::DayStart, "{PASTE:2027-01-20}", Confirm::Go, "20.01.2027"},
+        {"pasted short", Into::DayStart, "{PASTE:20.1.27}", Confirm::Enter, "20.01.2027"},
+        {"letters refused", Into::SelectAll, "Hallo", Confirm::Go, nullptr},
+        {"emptied", Into::SelectAll, "{DEL}", Confirm::Go, nullptr},
+        {"impossible date", Into::SelectAll, "31.02.2027", Confirm::Enter, nullptr},
+    };
+    Tam_Navigator* w = open();
+    TzimDateEdit* field = dateField(w);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        go(w, Today());
+        const int before = renders();
+        field->setFocus();
+        switch (c.into) {
+            case Into::SelectAll:
+                test::TypeKeys("{SELALL}");
+                break;
+            case Into::DayStart:
+                field->setCursorPosition(0);
+                break;
+            case Into::YearStart:
+                field->setCursorPosition(6);
+                break;
+        }
+        test::TypeKeys(QString::fromUtf8(c.keys));
+        if (c.confirm == Confirm::Go) {
+            click(w, "bb_Go");
+        } else {
+            test::TypeKeys("{ENTER}");
+            // Enter shows the date and leaves the focus where it is.
+            EXPECT_EQ(QApplication::focusWidget(), field);
+        }
+        if (c.shown) {
+            EXPECT_EQ(renders(), before + 1);
+            EXPECT_EQ(DateToText(w->ShownDate()), c.shown);
+            EXPECT_EQ(DateToText(w->Producer().ShownDate), c.shown);
+            EXPECT_EQ(field->text().toStdString(), c.shown);
+        } else {
+            EXPECT_EQ(renders(), before);
+            EXPECT_EQ(DateToText(w->ShownDate()), "15.05.2024");
+        }
+    }
+    EXPECT_TRUE(messages_.shown().empty());
 }
 
 TEST_F(NavigatorTest, ForwardThenBackRendersTwiceAndReturns) {
@@ -257,7 +322,7 @@ TEST_F(NavigatorTest, StepsMoveTheShownDate) {
         const std::string what = s.from.toString("dd.MM.yyyy").toStdString() + " " + s.button;
         EXPECT_EQ(w->ShownDate(), Date(s.expected)) << what;
         EXPECT_EQ(DateToText(w->ShownDate()), s.expected) << what;
-        EXPECT_EQ(dateField(w)->date().toString("dd.MM.yyyy").toStdString(), s.expected) << what;
+        EXPECT_EQ(dateField(w)->text().toStdString(), s.expected) << what;
         EXPECT_EQ(renders(), before + 1) << what;
     }
 }
@@ -268,7 +333,7 @@ TEST_F(NavigatorTest, StepBeyondTheLastYearIsIgnored) {
     const int before = renders();
     click(w, "bb_jv");
     EXPECT_EQ(DateToText(w->ShownDate()), "15.05.9999");
-    EXPECT_EQ(dateField(w)->date(), QDate(9999, 5, 15));
+    EXPECT_EQ(dateField(w)->text(), QStringLiteral("15.05.9999"));
     EXPECT_EQ(renders(), before);
 }
 
@@ -321,11 +386,11 @@ TEST_F(NavigatorTest, ClickIntoTheDateFieldPutsTheDayCountIntoTheCaption) {
                                                         {3, "-3Tage bis heute"},
                                                         {-366, "366Tage bis heute"}};
     Tam_Navigator* w = open();
-    QLineEdit* text = dateField(w)->findChild<QLineEdit*>();
+    TzimDateEdit* text = dateField(w);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("zimKalendernavigator"));
     for (const auto& [offset, caption] : cases) {
-        dateField(w)->setDate(Today().addDays(offset));
+        text->SetDate(TDateTimeOf(Today().addDays(offset)));
         QTest::mouseClick(text, Qt::LeftButton);
         EXPECT_EQ(w->windowTitle(), caption) << offset;
     }
