@@ -14,7 +14,7 @@ FontDialogFacade* gDefaultFontDialog = nullptr;
 
 }  // namespace
 
-QFont QFontOf(const TFontSpec& spec) {
+QFont WidgetPointFont(const TFontSpec& spec) {
     QFont font(QString::fromStdString(spec.name));
     if (spec.size > 0) {
         font.setPointSize(spec.size);
@@ -67,7 +67,7 @@ void TzimFontButton::SetDefaultDialogFacade(FontDialogFacade* facade) {
 
 void TzimFontButton::SetFontSpec(const TFontSpec& spec) {
     spec_ = spec;
-    setFont(QFontOf(spec));
+    setFont(WidgetPointFont(spec));
 }
 
 std::optional<QFont> PickFontKeepingFace(FontDialogFacade& dialog, const QFont& stored, QWidget* parent) {
@@ -83,7 +83,7 @@ std::optional<QFont> PickFontKeepingFace(FontDialogFacade& dialog, const QFont& 
 void TzimFontButton::PickFont() {
     FontDialogFacade* facade =
         facade_ ? facade_ : (gDefaultFontDialog ? gDefaultFontDialog : &gRealFontDialog);
-    const std::optional<QFont> chosen = PickFontKeepingFace(*facade, QFontOf(spec_), this);
+    const std::optional<QFont> chosen = PickFontKeepingFace(*facade, WidgetPointFont(spec_), this);
     if (!chosen) {
         return;
     }

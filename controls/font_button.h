@@ -65,8 +65,9 @@ private:
     FontDialogFacade* facade_ = nullptr;
 };
 
-// Face, point size and style flags; the colour is not part of a QFont.
-QFont QFontOf(const TFontSpec& spec);
+// The widget font of a font spec: face, size in points and style flags; the colour is not part
+// of a QFont. The canvas takes CanvasPixelFont instead.
+QFont WidgetPointFont(const TFontSpec& spec);
 TFontSpec FontSpecOf(const QFont& font, TColor color);
 
 }  // namespace zim

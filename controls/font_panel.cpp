@@ -28,7 +28,7 @@ void TzimFontPanel::SetBackColor(TColor color) {
 }
 
 void TzimFontPanel::refresh() {
-    setFont(QFontOf(spec_));
+    setFont(WidgetPointFont(spec_));
     QPalette p = palette();
     p.setColor(QPalette::Window, QColorOf(back_));
     p.setColor(QPalette::WindowText, QColorOf(spec_.color));

@@ -538,7 +538,7 @@ void Tam_Main::pickCountdownFont() {
     static FontDialogFacade realDialog;
     FontDialogFacade* dialog = fontDialog_ ? fontDialog_ : &realDialog;
     const TFontSpec current = options_->bb_CountdownFont->FontSpec();
-    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, QFontOf(current), this);
+    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, WidgetPointFont(current), this);
     if (!chosen)
         return;
     options_->bb_CountdownFont->SetFontSpec(FontSpecOf(*chosen, current.color));

@@ -12,16 +12,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/gfx/qt_color.h"
+
 namespace zim {
 
 namespace {
 
-QColor PaperColor(TColor color) {
-    const uint32_t rgb = ResolveColor(color);
-    return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-}
-
-QFont QFontOf(const TReportFont& font) {
+QFont PaperFont(const TReportFont& font) {
     QFont f(font.family);
     f.setPointSizeF(font.pointSize);
     // Outlines on paper: no hinting towards the printer's pixel grid, so widths measured here
@@ -164,12 +161,12 @@ double TPainterPageRenderer::scale() const {
 }
 
 double TPainterPageRenderer::LineHeight() const {
-    const QFontMetricsF metrics(QFontOf(Font()), &printer_);
+    const QFontMetricsF metrics(PaperFont(Font()), &printer_);
     return metrics.lineSpacing() / scale();
 }
 
 double TPainterPageRenderer::TextWidth(const QString& text) const {
-    const QFontMetricsF metrics(QFontOf(Font()), &printer_);
+    const QFontMetricsF metrics(PaperFont(Font()), &printer_);
     return metrics.horizontalAdvance(text) / scale();
 }
 
@@ -221,8 +218,8 @@ void TPainterPageRenderer::drawText(double x, double baseline, const QString& te
         return;
     const double k = scale();
     painter_->save();
-    painter_->setFont(QFontOf(Font()));
-    painter_->setPen(PaperColor(Font().color));
+    painter_->setFont(PaperFont(Font()));
+    painter_->setPen(QColorOf(Font().color));
     painter_->translate(x * k, baseline * k);
     if (Font().rotation != 0)
         painter_->rotate(-Font().rotation);
@@ -235,12 +232,12 @@ void TPainterPageRenderer::drawRectangle(const TMmRect& rect) {
         return;
     const double k = scale();
     painter_->save();
-    QPen pen(PaperColor(PenColor()));
+    QPen pen(QColorOf(PenColor()));
     pen.setWidthF(PenWidth() * k);
     pen.setJoinStyle(Qt::MiterJoin);
     painter_->setPen(pen);
     if (Brush())
-        painter_->setBrush(PaperColor(*Brush()));
+        painter_->setBrush(QColorOf(*Brush()));
     else
         painter_->setBrush(Qt::NoBrush);
     painter_->drawRect(

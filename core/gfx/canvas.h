@@ -18,7 +18,7 @@
 namespace zim {
 
 // The canvas font of a font spec, sized in pixels: point sizes convert at 96 DPI, as on the
-// Windows screen, whatever the resolution of the image.
+// Windows screen, whatever the resolution of the image. Widgets take WidgetPointFont instead.
 QFont CanvasPixelFont(const TFontSpec& font);
 
 class Canvas {

@@ -171,10 +171,10 @@ TEST_F(FontButtonTest, AStoredFaceServedUnderAnotherNameIsShownAsDrawnAndKept) {
     ScriptedFontDialog dialog;
     button.SetDialogFacade(&dialog);
     button.SetFontSpec({"Arial", 12, kFontBold, clRed});
-    const QString drawn = QFontInfo(QFontOf(button.FontSpec())).family();
+    const QString drawn = QFontInfo(WidgetPointFont(button.FontSpec())).family();
 
     // OK on the face as it is drawn keeps the stored name.
-    QFont kept = QFontOf(button.FontSpec());
+    QFont kept = WidgetPointFont(button.FontSpec());
     kept.setFamily(drawn);
     dialog.setAnswer(kept);
     button.click();
@@ -192,7 +192,7 @@ TEST_F(FontButtonTest, AStoredFaceServedUnderAnotherNameIsShownAsDrawnAndKept) {
 TEST(FontSpecTest, QFontRoundTrip) {
     test::EnsureApp();
     const TFontSpec spec{"Liberation Mono", 12, kFontUnderline | kFontStrikeOut, clBlue};
-    const QFont font = QFontOf(spec);
+    const QFont font = WidgetPointFont(spec);
     EXPECT_TRUE(font.underline());
     EXPECT_TRUE(font.strikeOut());
     EXPECT_FALSE(font.bold());
