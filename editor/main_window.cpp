@@ -24,10 +24,10 @@
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
 #include "editor/calendar_print.h"
+#include "editor/design_dialog.h"
 #include "editor/hourglass.h"
 #include "editor/ics_import.h"
 #include "editor/import_dialog.h"
-#include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 
@@ -179,8 +179,7 @@ void Tam_Main::createActions() {
             [this] { guarded([this] { ax_ImportTermineExecute(); }); });
     connect(ax_ImportZeitraum, &QAction::triggered, this,
             [this] { guarded([this] { ax_ImportZeitraumExecute(); }); });
-    connect(ax_DesignV, &QAction::triggered, this,
-            [this] { notYetAvailable("Die Anpassung des Designs an die Hintergrundbilder"); });
+    connect(ax_DesignV, &QAction::triggered, this, [this] { guarded([this] { ax_DesignVExecute(); }); });
     connect(ax_Grafik, &QAction::triggered, this, [this] { guarded([this] { loadPicture(); }); });
     connect(ax_GrafikUR, &QAction::triggered, this, [this] { guarded([this] { pictureBottomRight(); }); });
 
@@ -538,7 +537,7 @@ void Tam_Main::pickCountdownFont() {
     static FontDialogFacade realDialog;
     FontDialogFacade* dialog = fontDialog_ ? fontDialog_ : &realDialog;
     const TFontSpec current = options_->bb_CountdownFont->FontSpec();
-    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, WidgetPointFont(current), this);
+    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, QFontOf(current), this);
     if (!chosen)
         return;
     options_->bb_CountdownFont->SetFontSpec(FontSpecOf(*chosen, current.color));
@@ -548,12 +547,7 @@ void Tam_Main::pickCountdownFont() {
 void Tam_Main::loadPicture() {
     static PictureDialogFacade realDialog;
     PictureDialogFacade* dialog = pictureDialog_ ? pictureDialog_ : &realDialog;
-    // The folder of the current picture, else the user's pictures; the field may hold the
-    // prompt or a path that is gone, neither of which is a name to propose.
-    const QFileInfo current(options_->ed_GrafikD->text());
-    const QString folder =
-        current.isFile() ? current.absolutePath() : QString::fromStdString(UserPicturesFolder());
-    const QString chosen = dialog->GetOpenPicture(this, folder);
+    const QString chosen = dialog->GetOpenPicture(this, options_->ed_GrafikD->text());
     if (!chosen.isEmpty())
         options_->ed_GrafikD->setText(chosen);
 }
@@ -688,10 +682,7 @@ void Tam_Main::sessionCommitData(QSessionManager&) {
 }
 
 void Tam_Main::aboutToQuit() {
-    // A window that has closed has done this work already; after a failed save the user chose
-    // to end anyway, and that save is not tried a second time.
-    if (!closing_)
-        FinishWork(false);
+    FinishWork(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -717,8 +708,25 @@ bool Tam_Main::eventFilter(QObject* watched, QEvent* event) {
     return Tak_MainForm::eventFilter(watched, event);
 }
 
-void Tam_Main::notYetAvailable(const char* function) {
-    ShowInformation(std::string(function) + " folgt in einer späteren Version.");
+std::string Tam_Main::DesignOutputPicture() const {
+    std::string folder = options_->ed_bmp->Text().toStdString();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + "zimWandblatt.bmp";
+}
+
+void Tam_Main::ax_DesignVExecute() {
+    bool saved;
+    if (designRunner_) {
+        saved = designRunner_(DesignOutputPicture());
+    } else {
+        if (!design_)
+            design_ = new Tam_Design(this);
+        saved = design_->Open(DesignOutputPicture());
+    }
+    // A design saved now or at an earlier opening marks the window changed; changes that
+    // were pending before stay pending whatever the dialog did.
+    SetModified(modified_ || saved);
 }
 
 }  // namespace zim

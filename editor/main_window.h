@@ -14,7 +14,6 @@
 #include <string>
 
 #include "controls/color_button.h"
-#include "controls/date_edit.h"
 #include "controls/file_edit.h"
 #include "controls/font_button.h"
 #include "controls/form.h"
@@ -24,6 +23,7 @@
 #include "core/design.h"
 #include "core/federal_states.h"
 #include "core/fonts.h"
+#include "editor/date_edit.h"
 #include "editor/editor_facades.h"
 #include "editor/entry_lists.h"
 #include "editor/options_pages.h"
@@ -35,6 +35,7 @@ class QToolBar;
 namespace zim {
 
 class IniFile;
+class Tam_Design;
 class Tam_DruckKalender;
 
 // The program's version in the window caption.
@@ -80,6 +81,19 @@ public:
 
     // The calendar printing dialog, created at its first use and kept with the window.
     Tam_DruckKalender* DruckKalender();
+
+    // "Design an Hintergrundbilder anpassen": the design dialog, created at its first use and
+    // kept with the window. A saved design marks the window changed, so that closing it
+    // produces the wallpaper again.
+    void ax_DesignVExecute();
+    // The picture that the design dialog's "Desktop" writes: the output folder of the options
+    // followed by "zimWandblatt.bmp".
+    std::string DesignOutputPicture() const;
+    // Test seam: runs instead of the design dialog with the output picture and returns
+    // whether a design was saved; nullptr restores the dialog.
+    void SetDesignDialogRunner(std::function<bool(const std::string&)> runner) {
+        designRunner_ = std::move(runner);
+    }
 
     // Saves and produces when modified; the work of closing and of the end of the session.
     // Returns false when the changes could not be saved and the user wants to stay.
@@ -154,7 +168,6 @@ private:
     void importICS(TEntryKind kind, const QString& fileName);
     void loadPicture();
     void pictureBottomRight();
-    void notYetAvailable(const char* function);
     void pickCountdownFont();
     void changed();
     void setHint(const QString& text);
@@ -175,6 +188,8 @@ private:
     FontDialogFacade* fontDialog_ = nullptr;
     std::function<void()> navigatorRunner_;
     Tam_DruckKalender* druckKalender_ = nullptr;
+    Tam_Design* design_ = nullptr;
+    std::function<bool(const std::string&)> designRunner_;
     // The values of imported rows, kept from one import to the next.
     TTerminRecord importTermin_;
     TVonBisRecord importVonBis_;

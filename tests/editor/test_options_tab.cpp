@@ -13,7 +13,6 @@
 #include "core/design.h"
 #include "core/gfx/pictures.h"
 #include "editor/editor_test_support.h"
-#include "platform/folders.h"
 
 namespace zim {
 namespace {
@@ -256,20 +255,6 @@ TEST_F(OptionsTest, DesignActionIsEnabledExactlyWhileTheFolderExists) {
     EXPECT_FALSE(w.ax_DesignV->isEnabled());
 }
 
-TEST_F(OptionsTest, ActionsThatComeLaterSayThatTheyFollow) {
-    fs::create_directories(root() + "Bilder");
-    writeData("", "GrafikV=" + root() + "Bilder\n");
-    Tam_Main& w = open();
-    for (QAction* a : {w.ax_DesignV}) {
-        messages_.clear();
-        a->trigger();
-        ASSERT_EQ(messages_.shown().size(), 1u) << a->objectName().toStdString();
-        EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Information);
-        EXPECT_TRUE(messages_.shown()[0].text.endsWith("folgt in einer späteren Version."));
-    }
-    EXPECT_FALSE(w.Modified());
-}
-
 TEST_F(OptionsTest, LoadPictureTakesTheChosenFile) {
     writeData("");
     Tam_Main& w = open();
@@ -278,8 +263,7 @@ TEST_F(OptionsTest, LoadPictureTakesTheChosenFile) {
     dialog.SetAnswer(std::nullopt);
     w.ax_Grafik->trigger();
     EXPECT_EQ(dialog.calls, 1);
-    // The prompt is no file: the dialog opens in the pictures folder.
-    EXPECT_EQ(dialog.lastFolder.toStdString(), UserPicturesFolder());
+    EXPECT_EQ(dialog.lastProposed, "(Bitte Hintergrundbild wählen...)");
     EXPECT_EQ(w.Options().ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
     EXPECT_FALSE(w.Modified());
 
