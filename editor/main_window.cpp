@@ -28,6 +28,7 @@
 #include "editor/hourglass.h"
 #include "editor/ics_import.h"
 #include "editor/import_dialog.h"
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 
@@ -537,7 +538,7 @@ void Tam_Main::pickCountdownFont() {
     static FontDialogFacade realDialog;
     FontDialogFacade* dialog = fontDialog_ ? fontDialog_ : &realDialog;
     const TFontSpec current = options_->bb_CountdownFont->FontSpec();
-    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, QFontOf(current), this);
+    const std::optional<QFont> chosen = PickFontKeepingFace(*dialog, WidgetPointFont(current), this);
     if (!chosen)
         return;
     options_->bb_CountdownFont->SetFontSpec(FontSpecOf(*chosen, current.color));
@@ -547,7 +548,12 @@ void Tam_Main::pickCountdownFont() {
 void Tam_Main::loadPicture() {
     static PictureDialogFacade realDialog;
     PictureDialogFacade* dialog = pictureDialog_ ? pictureDialog_ : &realDialog;
-    const QString chosen = dialog->GetOpenPicture(this, options_->ed_GrafikD->text());
+    // The folder of the current picture, else the user's pictures; the field may hold the
+    // prompt or a path that is gone, neither of which is a name to propose.
+    const QFileInfo current(options_->ed_GrafikD->text());
+    const QString folder =
+        current.isFile() ? current.absolutePath() : QString::fromStdString(UserPicturesFolder());
+    const QString chosen = dialog->GetOpenPicture(this, folder);
     if (!chosen.isEmpty())
         options_->ed_GrafikD->setText(chosen);
 }
@@ -682,7 +688,10 @@ void Tam_Main::sessionCommitData(QSessionManager&) {
 }
 
 void Tam_Main::aboutToQuit() {
-    FinishWork(false);
+    // A window that has closed has done this work already; after a failed save the user chose
+    // to end anyway, and that save is not tried a second time.
+    if (!closing_)
+        FinishWork(false);
 }
 
 // ---------------------------------------------------------------------------------------------

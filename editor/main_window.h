@@ -14,6 +14,7 @@
 #include <string>
 
 #include "controls/color_button.h"
+#include "controls/date_edit.h"
 #include "controls/file_edit.h"
 #include "controls/font_button.h"
 #include "controls/form.h"
@@ -23,7 +24,6 @@
 #include "core/design.h"
 #include "core/federal_states.h"
 #include "core/fonts.h"
-#include "editor/date_edit.h"
 #include "editor/editor_facades.h"
 #include "editor/entry_lists.h"
 #include "editor/options_pages.h"

@@ -13,6 +13,7 @@
 #include "core/design.h"
 #include "core/gfx/pictures.h"
 #include "editor/editor_test_support.h"
+#include "platform/folders.h"
 
 namespace zim {
 namespace {
@@ -263,7 +264,8 @@ TEST_F(OptionsTest, LoadPictureTakesTheChosenFile) {
     dialog.SetAnswer(std::nullopt);
     w.ax_Grafik->trigger();
     EXPECT_EQ(dialog.calls, 1);
-    EXPECT_EQ(dialog.lastProposed, "(Bitte Hintergrundbild wählen...)");
+    // The prompt is no file: the dialog opens in the pictures folder.
+    EXPECT_EQ(dialog.lastFolder.toStdString(), UserPicturesFolder());
     EXPECT_EQ(w.Options().ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
     EXPECT_FALSE(w.Modified());
 
