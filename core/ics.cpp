@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/entries.h"
+#include "platform/utf8.h"
 
 namespace zim {
 
@@ -50,83 +51,6 @@ std::string AsciiUpper(std::string_view s) {
     for (char& c : r)
         c = AsciiUpper(c);
     return r;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Windows-1252 bytes 0x80..0x9F; the five bytes it leaves undefined keep their C1 code, which
-// ICSText turns into a blank like every control character.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-std::string Cp1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else if (b < 0xA0)
-            AppendUtf8(out, kCp1252High[b - 0x80]);
-        else
-            AppendUtf8(out, b);
-    }
-    return out;
 }
 
 bool ReadDigits(std::string_view s, int& out) {
@@ -482,7 +406,7 @@ TICSParseResult ParseStream(std::istream& in, const TICSEventCallback& onEvent) 
     std::string line;
     bool first = true;
     while (utf8 && NextLine(in, line, first))
-        utf8 = IsUtf8(line);
+        utf8 = IsValidUtf8(line);
     if (in.bad()) {
         result.file = TICSFileState::NotReadable;
         return result;
@@ -496,6 +420,8 @@ TICSParseResult ParseStream(std::istream& in, const TICSEventCallback& onEvent) 
     result.file = TICSFileState::Read;
     CalendarReader reader(onEvent, result);
     first = true;
+    // The five bytes Windows-1252 leaves undefined keep their C1 code, which ICSText turns into
+    // a blank like every control character.
     while (NextLine(in, line, first)) {
         if (utf8)
             reader.PhysicalLine(line);

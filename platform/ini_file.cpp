@@ -167,12 +167,6 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Code points of Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned bytes.
-constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 bool ParseInt(std::string_view text, int& out) {
     text = TrimBlanks(text);
     bool negative = false;
@@ -216,62 +210,6 @@ std::string_view DropQuotes(std::string_view v) {
 }
 
 }  // namespace
-
-std::string Cp1252ToUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 8);
-    for (char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else if (b < 0xA0) {
-            const char32_t cp = kCp1252High[b - 0x80];
-            AppendUtf8(out, cp ? cp : b);
-        } else {
-            AppendUtf8(out, b);
-        }
-    }
-    return out;
-}
-
-std::string Utf8ToCp1252(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp;
-        size_t len = DecodeUtf8(s, i, cp);
-        if (len == 0) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += len;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (kCp1252High[k] == cp) {
-                mapped = static_cast<char>(0x80 + k);
-                break;
-            }
-        }
-        out += mapped;
-    }
-    return out;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp;
-        const size_t len = DecodeUtf8(s, i, cp);
-        if (len == 0)
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     reload();

@@ -96,9 +96,4 @@ std::string_view TrimBlanks(std::string_view s);
 std::string AsciiLower(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 
-// Windows-1252 <-> UTF-8. Characters that Windows-1252 cannot hold become "?".
-std::string Cp1252ToUtf8(std::string_view s);
-std::string Utf8ToCp1252(std::string_view s);
-bool IsValidUtf8(std::string_view s);
-
 }  // namespace zim

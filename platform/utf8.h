@@ -16,4 +16,10 @@ void AppendUtf8(std::string& out, char32_t cp);
 // valid: a stray or truncated sequence, an overlong form, a surrogate or a value above 0x10FFFF.
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 
+// Windows-1252 <-> UTF-8. Characters that Windows-1252 cannot hold become "?"; the five bytes
+// it leaves unassigned read as the C1 control characters of the same number.
+std::string Cp1252ToUtf8(std::string_view s);
+std::string Utf8ToCp1252(std::string_view s);
+bool IsValidUtf8(std::string_view s);
+
 }  // namespace zim

@@ -200,18 +200,5 @@ TEST_F(IniFileTest, SaveKeepsPermissionsAndCreatesNewFiles) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST(Cp1252, RoundTripsAllAssignedBytes) {
-    std::string all;
-    for (int b = 1; b < 256; ++b) {
-        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
-            continue;
-        all += static_cast<char>(b);
-    }
-    const std::string utf8 = Cp1252ToUtf8(all);
-    EXPECT_TRUE(IsValidUtf8(utf8));
-    EXPECT_EQ(Utf8ToCp1252(utf8), all);
-    EXPECT_EQ(Utf8ToCp1252("日本"), "??");
-}
-
 }  // namespace
 }  // namespace zim
