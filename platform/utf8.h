@@ -1,7 +1,8 @@
 #pragma once
-// UTF-8 sequences one at a time. The INI layer tells UTF-8 from Windows-1252 with it and the
-// name comparison of the core walks texts by character; both treat a byte that is not valid
-// UTF-8 on its own, so they need to know exactly where a valid sequence ends.
+// UTF-8 by hand, and Windows-1252, the other encoding of the files we read (INI files, ICS
+// files). The readers tell the two apart by whether a file is valid UTF-8, and the name
+// comparison of the core treats a byte that is not valid UTF-8 on its own, so all of them need
+// to know exactly where a valid sequence ends.
 
 #include <cstddef>
 #include <string>
