@@ -1,54 +1,40 @@
 // zimWandblatt_Navigator: the navigator window as a program of its own; ends when the window
 // is closed.
 
-#include <cstdlib>
-#include <exception>
-#include <iostream>
-
-#include "controls/application.h"
-#include "core/command_line.h"
+#include "controls/program_start.h"
 #include "navigator/navigator_window.h"
 #include "platform/messages.h"
 #include "zim_version.h"
 
 namespace {
 
-void PrintHelp() {
-    std::cout << "Aufruf: zimWandblatt_Navigator [/INIFILE=Datei] [/Systemdatum=TT.MM.JJJJ]\n"
-                 "\n"
-                 "Zeigt ein kleines Fenster, das immer im Vordergrund bleibt. Jeder Knopf zeichnet den\n"
-                 "Kalender auf dem Desktop-Hintergrund neu: eine Woche, einen Monat oder ein Jahr vor\n"
-                 "oder zurück, heute, das eingegebene Datum oder das nächste Hintergrundbild.\n"
-                 "\n"
-                 "  /INIFILE=Datei        Datendatei statt ~/Dokumente/zimWandblatt/zimWandblatt.ini\n"
-                 "  /Systemdatum=Datum    dieses Datum als heute behandeln\n"
-                 "  --help                diese Hilfe\n"
-                 "  --version             Version ausgeben\n";
-}
+constexpr const char* kHelp =
+    "Aufruf: zimWandblatt_Navigator [/INIFILE=Datei] [/Systemdatum=TT.MM.JJJJ]\n"
+    "\n"
+    "Zeigt ein kleines Fenster, das immer im Vordergrund bleibt. Jeder Knopf zeichnet den\n"
+    "Kalender auf dem Desktop-Hintergrund neu: eine Woche, einen Monat oder ein Jahr vor\n"
+    "oder zurück, heute, das eingegebene Datum oder das nächste Hintergrundbild.\n"
+    "\n"
+    "  /INIFILE=Datei        Datendatei statt ~/Dokumente/zimWandblatt/zimWandblatt.ini\n"
+    "  /Systemdatum=Datum    dieses Datum als heute behandeln\n"
+    "  --help                diese Hilfe\n"
+    "  --version             Version ausgeben\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    zim::SetCommandLine(argc, argv);
-    if (zim::HasParameter("--help") || zim::HasParameter("-h")) {
-        PrintHelp();
-        return 0;
-    }
-    if (zim::HasParameter("--version")) {
-        std::cout << "zimWandblatt_Navigator " << ZIM_VERSION << '\n';
-        return 0;
-    }
-    // Without a display Qt would abort with its own English message.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-        std::cerr << "zimWandblatt_Navigator: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind "
-                     "nicht gesetzt).\n";
-        return 1;
-    }
-    zim::Application app(argc, argv);
-    app.setApplicationName(QStringLiteral("Navigator für Wandblatt"));
-    // Only the window's creation can fail here; failures of its buttons are reported where
-    // they happen.
-    const zim::WorkOutcome outcome = zim::RunReportingErrors([] { zim::NavigatorWindow()->exec(); });
-    zim::FreeNavigatorWindow();
-    return outcome == zim::WorkOutcome::Completed ? 0 : 1;
+    zim::ProgramStart start;
+    start.help = kHelp;
+    start.version = "zimWandblatt_Navigator " ZIM_VERSION;
+    start.name = QStringLiteral("Navigator für Wandblatt");
+    start.noDisplayMessage =
+        "zimWandblatt_Navigator: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind "
+        "nicht gesetzt).\n";
+    return zim::RunProgram(argc, argv, start, [] {
+        // Only the window's creation can fail here; failures of its buttons are reported where
+        // they happen.
+        const zim::WorkOutcome outcome = zim::RunReportingErrors([] { zim::NavigatorWindow()->exec(); });
+        zim::FreeNavigatorWindow();
+        return outcome == zim::WorkOutcome::Completed ? 0 : 1;
+    });
 }
