@@ -157,10 +157,10 @@ std::optional<QDate> ReadDateText(const QString& text, int currentYear) {
         year = m.captured(3).toInt();
         if (m.captured(3).size() == 2)
             year = ExpandTwoDigitYear(year, currentYear);
-    } else if (const QRegularExpressionMatch m = iso.match(text); m.hasMatch()) {
-        year = m.captured(1).toInt();
-        month = m.captured(2).toInt();
-        day = m.captured(3).toInt();
+    } else if (const QRegularExpressionMatch isoMatch = iso.match(text); isoMatch.hasMatch()) {
+        year = isoMatch.captured(1).toInt();
+        month = isoMatch.captured(2).toInt();
+        day = isoMatch.captured(3).toInt();
     } else {
         return std::nullopt;
     }

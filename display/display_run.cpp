@@ -84,8 +84,8 @@ int ListDays(std::ostream& out) {
                 << day.CountdownText;
             const std::vector<std::string> texts = ListItems(day.Texts);
             const std::vector<std::string> kinds = ListItems(day.Kinds);
-            for (size_t i = 0; i < texts.size(); ++i)
-                out << '\t' << (i < kinds.size() ? kinds[i] : std::string()) << ':' << texts[i];
+            for (size_t n = 0; n < texts.size(); ++n)
+                out << '\t' << (n < kinds.size() ? kinds[n] : std::string()) << ':' << texts[n];
             out << '\n';
         }
     });

@@ -362,18 +362,18 @@ void Tam_Main::guarded(const std::function<void()>& work) {
 // Loading and saving
 
 void Tam_Main::LoadData() {
-    TEntryData data = LoadEntries(*ini_);
-    lvt->Model()->SetItems(std::move(data.termine));
-    lvg->Model()->SetItems(std::move(data.geburtstage));
-    lvy->Model()->SetItems(std::move(data.zyklisch));
-    lvz->Model()->SetItems(std::move(data.zeitraum));
-    std::vector<TListItem> multi(data.multi.size());
-    for (size_t i = 0; i < data.multi.size(); ++i)
-        MultiToItem(data.multi[i], multi[i]);
+    TEntryData entries = LoadEntries(*ini_);
+    lvt->Model()->SetItems(std::move(entries.termine));
+    lvg->Model()->SetItems(std::move(entries.geburtstage));
+    lvy->Model()->SetItems(std::move(entries.zyklisch));
+    lvz->Model()->SetItems(std::move(entries.zeitraum));
+    std::vector<TListItem> multi(entries.multi.size());
+    for (size_t i = 0; i < entries.multi.size(); ++i)
+        MultiToItem(entries.multi[i], multi[i]);
     lvm->Model()->SetItems(std::move(multi));
 
     QStringList note;
-    for (const std::string& line : data.notiz)
+    for (const std::string& line : entries.notiz)
         note << QString::fromStdString(line);
     options_->meNotiz->setPlainText(note.join(QLatin1Char('\n')));
 
@@ -382,13 +382,13 @@ void Tam_Main::LoadData() {
 }
 
 void Tam_Main::SaveData() {
-    TEntryData data;
-    data.termine = lvt->Model()->Items();
-    data.geburtstage = lvg->Model()->Items();
-    data.zyklisch = lvy->Model()->Items();
-    data.zeitraum = lvz->Model()->Items();
+    TEntryData entries;
+    entries.termine = lvt->Model()->Items();
+    entries.geburtstage = lvg->Model()->Items();
+    entries.zyklisch = lvy->Model()->Items();
+    entries.zeitraum = lvz->Model()->Items();
     for (const TListItem& item : lvm->Model()->Items())
-        data.multi.push_back(ItemToMulti(item));
+        entries.multi.push_back(ItemToMulti(item));
     // A memo's lines: none when it is empty, and a closing line break opens no further line.
     QString text = options_->meNotiz->toPlainText();
     if (!text.isEmpty()) {
@@ -396,9 +396,9 @@ void Tam_Main::SaveData() {
         if (lines.size() > 1 && lines.last().isEmpty())
             lines.removeLast();
         for (const QString& line : lines)
-            data.notiz.push_back(line.toStdString());
+            entries.notiz.push_back(line.toStdString());
     }
-    SaveEntries(*ini_, data);
+    SaveEntries(*ini_, entries);
     options_->Save(*ini_);
     ini_->save();
     SetModified(false);

@@ -279,9 +279,9 @@ TEST_P(ParserCases, LfAndCrlfGiveTheEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ics, ParserCases, ::testing::ValuesIn(AllParserCases()),
-                         [](const ::testing::TestParamInfo<ParserCase>& info) {
+                         [](const ::testing::TestParamInfo<ParserCase>& testInfo) {
                              std::string name;
-                             for (const char c : std::string(info.param.name))
+                             for (const char c : std::string(testInfo.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });

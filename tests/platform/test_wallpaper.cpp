@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"feh", "-"}},
                                   "zimWandblatt-a.bmp",
                                   {"xwallpaper|--center|{f}"}}),
-    [](const ::testing::TestParamInfo<BackendCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BackendCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // A failing tool is not reported and does not stop the next step: older GNOME has no dark
 // picture key, but the picture options must still be set.

@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
     StartDays, PrintedPageTest,
     ::testing::Values(PageCase{"31.12.2008", "29.12.2008", true, "1. KW", "WednesdayWithColours"},
                       PageCase{"11.01.2009", "05.01.2009", false, "2. KW", "SundayWithoutColours"}),
-    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PageCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PrintQueueTest, ThreeCopiesAreThreeJobs) {
     writeData("");
