@@ -29,8 +29,8 @@ QString ScriptedPictureDialog::GetOpenPicture(QWidget*, const QString& folder) {
     return answer_.value_or(QString());
 }
 
-QString SaveFileDialogFacade::GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                              const QString& filter) {
+QString SaveFileDialogFacade::GetSaveFileName(QWidget* parent, const QString& caption,
+                                              const QString& proposed, const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 }
 

@@ -15,10 +15,10 @@
 
 #include "controls/button_panel.h"
 #include "controls/color_button.h"
+#include "controls/date_edit.h"
 #include "controls/form.h"
 #include "controls/radio_group.h"
 #include "core/entries.h"
-#include "controls/date_edit.h"
 
 class QVBoxLayout;
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "controls/color_button.h"
+#include "controls/date_edit.h"
 #include "controls/file_edit.h"
 #include "controls/font_panel.h"
 #include "controls/key_combo_box.h"
 #include "controls/link_label.h"
 #include "controls/radio_group.h"
 #include "core/design.h"
-#include "controls/date_edit.h"
 
 namespace zim {
 

@@ -37,7 +37,6 @@ protected:
     ScriptedColorDialog colors_;
     void SetUp() override { TzimColorButton::SetDefaultDialogFacade(&colors_); }
     void TearDown() override { TzimColorButton::SetDefaultDialogFacade(nullptr); }
-
 };
 
 // ---- The Save/Cancel base --------------------------------------------------------------------
