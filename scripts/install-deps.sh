@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-translations-l10n
   libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format-14  # the version scripts/check-format.sh runs
   fonts-liberation fontconfig
   xvfb xauth x11-apps imagemagick
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
