@@ -26,6 +26,7 @@
 #include "editor/graphics.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/scope_guard.h"
 
 namespace zim {
 
@@ -691,23 +692,16 @@ void Tam_Design::FlushPreview() {
 
 void Tam_Design::paintBitmap() {
     QImage image = MakeCanvasImage(bitmap_.width(), bitmap_.height());
-    try {
-        ImageCanvas canvas(image);
-        TFontSpec font;
-        font.name = "Arial";
-        font.size = 8;
-        canvas.setFont(font);
-        producer_->SetCanvas(&canvas);
-        struct ClearCanvas {
-            TzimWandblattIni& producer;
-            ~ClearCanvas() { producer.SetCanvas(nullptr); }
-        } clear{*producer_};
-        producer_->Paint();
-    } catch (...) {
-        bitmap_ = image;
-        throw;
-    }
-    bitmap_ = image;
+    // Declared before the canvas, so the picture is taken once the canvas has let go of it.
+    const ScopeGuard takePicture([&] { bitmap_ = image; });
+    ImageCanvas canvas(image);
+    TFontSpec font;
+    font.name = "Arial";
+    font.size = 8;
+    canvas.setFont(font);
+    producer_->SetCanvas(&canvas);
+    const ScopeGuard clearCanvas([&producer = *producer_] { producer.SetCanvas(nullptr); });
+    producer_->Paint();
 }
 
 void Tam_Design::loadBackground() {
