@@ -31,6 +31,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/scope_guard.h"
 
 namespace zim {
 
@@ -640,16 +641,12 @@ void Tam_Main::runNavigator() {
     const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();
-    struct ComeBack {
-        Tam_Main* window;
-        bool quitOnLast;
-        ~ComeBack() {
-            window->show();
-            window->raise();
-            window->activateWindow();
-            QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
-        }
-    } comeBack{this, quitOnLast};
+    const ScopeGuard comeBack([this, quitOnLast] {
+        show();
+        raise();
+        activateWindow();
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+    });
     if (navigatorRunner_)
         navigatorRunner_();
     else
