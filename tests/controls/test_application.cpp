@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "controls/application.h"
+#include "support/scoped_state.h"
 #include "tests/controls/qt_app.h"
 
 namespace zim {
@@ -17,14 +18,9 @@ using test::QtWidgetsTest;
 
 class ApplicationTest : public QtWidgetsTest {
 protected:
-    void SetUp() override {
-        presenter.setFacade(&facade);
-        SetMessagePresenter(&presenter);
-    }
-    void TearDown() override { SetMessagePresenter(nullptr); }
-
     ScriptedMessageFacade facade;
-    GuiMessagePresenter presenter;
+    GuiMessagePresenter presenter{&facade};
+    test::ScopedMessagePresenter boundPresenter{&presenter};
 };
 
 // A widget whose mouse press handler fails as the test says.

@@ -6,6 +6,7 @@
 #include "controls/color_button.h"
 #include "controls/font_button.h"
 #include "controls/form.h"
+#include "support/scoped_state.h"
 #include "tests/controls/qt_app.h"
 
 namespace zim {
@@ -84,10 +85,10 @@ TEST_F(ColorButtonTest, CustomColoursAreTheFixedEightThenTheUserColours) {
 TEST_F(ColorButtonTest, DefaultFacadeServesButtonsWithoutTheirOwn) {
     ScriptedColorDialog shared;
     shared.setAnswer(QColor(Qt::blue));
-    TzimColorButton::SetDefaultDialogFacade(&shared);
+    const test::ScopedSetting<ColorDialogFacade*> defaultDialog(&TzimColorButton::SetDefaultDialogFacade,
+                                                                &shared, nullptr);
     TzimColorButton other;
     other.click();
-    TzimColorButton::SetDefaultDialogFacade(nullptr);
     EXPECT_EQ(shared.calls, 1);
     EXPECT_EQ(other.Color(), clBlue);
 }

@@ -13,6 +13,7 @@
 #include "controls/form.h"
 #include "core/command_line.h"
 #include "support/key_script.h"
+#include "support/scoped_state.h"
 #include "tests/controls/qt_app.h"
 
 namespace zim {
@@ -50,8 +51,7 @@ TDateTime Day(int year, int month, int day) {
 // Today is 15.05.2024 for every test, so the century window is fixed: 1974 … 2073.
 class DateEditTest : public QtWidgetsTest {
 protected:
-    void SetUp() override { SetCommandLine({"/Systemdatum=15.05.2024"}); }
-    void TearDown() override { SetCommandLine(std::vector<std::string>{}); }
+    test::ScopedCommandLine commandLine_{std::vector<std::string>{"/Systemdatum=15.05.2024"}};
 };
 
 TEST_F(DateEditTest, TypingTable) {

@@ -21,6 +21,7 @@
 #include "controls/radio_group.h"
 #include "core/data_folder.h"
 #include "platform/messages.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 #include "tests/controls/qt_app.h"
 
@@ -113,11 +114,7 @@ protected:
         TempHome::SetUp();
         test::EnsureApp();
         settings = root() + "settings.ini";
-        SetProgramSettingsFileName(root() + "config/zimWandblatt.ini");
-    }
-    void TearDown() override {
-        SetProgramSettingsFileName("");
-        TempHome::TearDown();
+        settingsFile_.set(root() + "config/zimWandblatt.ini");
     }
 
     // Every control away from its design-time value.
@@ -145,6 +142,7 @@ protected:
     }
 
     std::string settings;
+    test::ScopedProgramSettingsFile settingsFile_;
 };
 
 TEST_F(ParameterStoreTest, EveryKindRoundTripsThroughTheFile) {

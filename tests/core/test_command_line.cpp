@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_state.h"
+
 namespace zim {
 namespace {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetCommandLine(std::vector<std::string>{}); }
+    test::ScopedCommandLine commandLine_;
 };
 
 struct SwitchCase {

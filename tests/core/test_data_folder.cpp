@@ -17,6 +17,7 @@
 #include "core/command_line.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -31,16 +32,8 @@ protected:
         TempHome::SetUp();
         programFolder_ = root() + "programm/";
         fs::create_directories(programFolder_);
-        OverrideProgramFolder(programFolder_);
-        SetCommandLine(std::vector<std::string>{});
-        SetMessagePresenter(&presenter_);
-    }
-    void TearDown() override {
-        SetMessagePresenter(nullptr);
-        SetProgramSettingsFileName("");
-        SetCommandLine(std::vector<std::string>{});
-        OverrideProgramFolder("");
-        TempHome::TearDown();
+        programFolderOverride_.set(programFolder_);
+        commandLine_.set(std::vector<std::string>{});
     }
 
     std::string dataFolder() const { return documents() + "zimWandblatt/"; }
@@ -67,6 +60,11 @@ protected:
     std::string programFolder_;
     const fs::file_time_type start_ = fs::file_time_type::clock::now();
     test::RecordingPresenter presenter_;
+    // What the tests change of the process, put back after each.
+    test::ScopedProgramFolder programFolderOverride_;
+    test::ScopedProgramSettingsFile settingsFile_;
+    test::ScopedCommandLine commandLine_;
+    test::ScopedMessagePresenter boundPresenter_{&presenter_};
 };
 
 // ---------------------------------------------------------------- folders

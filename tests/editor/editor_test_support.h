@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "editor/main_window.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 namespace zim::test {
@@ -99,8 +101,18 @@ private:
     }
 };
 
+// The texts of one column of a list, "<->" for an item without that sub-item.
+inline QStringList Column(const TzimEntryListView* list, int column) {
+    QStringList texts;
+    for (const TListItem& item : list->Model()->Items())
+        texts << QString::fromStdString(static_cast<size_t>(column) < item.size() ? item[column] : "<->");
+    return texts;
+}
+
 // The temporary home with a data file given by /INIFILE=, the output folder out/ and a fake
-// GNOME desktop whose gsettings records its calls.
+// GNOME desktop whose gsettings records its calls. What the test changes of the process
+// (environment, program folder and settings file, command line, message presenter) is put
+// back after it.
 class EditorTest : public TempHome {
 protected:
     void SetUp() override {
@@ -109,9 +121,7 @@ protected:
         for (const char* name :
              {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "SWAYSOCK",
               "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY", "DISPLAY", "PATH"}) {
-            const char* v = std::getenv(name);
-            savedEnv_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
+            environment_.unset(name);
         }
         const std::string bin = root() + "bin";
         std::filesystem::create_directories(bin);
@@ -120,29 +130,19 @@ protected:
                   "printf '\\n'; } >> '" +
                       toolLog() + "'\n");
         std::filesystem::permissions(bin + "/gsettings", std::filesystem::perms::owner_all);
-        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
-        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+        environment_.set("PATH", bin + ":/usr/bin:/bin");
+        environment_.set("XDG_CURRENT_DESKTOP", "GNOME");
 
-        OverrideProgramFolder(root() + "programm");
-        SetProgramSettingsFileName("");
+        programFolder_.set(root() + "programm");
+        settingsFile_.set("");
         dataFile_ = root() + "daten/zimWandblatt.ini";
-        SetCommandLine({"/INIFILE=" + dataFile_});
+        commandLine_.set({"/INIFILE=" + dataFile_});
         presenter_ = std::make_unique<GuiMessagePresenter>(&messages_);
-        SetMessagePresenter(presenter_.get());
+        messagePresenter_.set(presenter_.get());
     }
 
     void TearDown() override {
         window_.reset();
-        SetMessagePresenter(nullptr);
-        SetCommandLine(std::vector<std::string>{});
-        SetProgramSettingsFileName("");
-        OverrideProgramFolder("");
-        for (const auto& [name, value] : savedEnv_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
         TempHome::TearDown();
     }
 
@@ -195,9 +195,14 @@ protected:
     ScriptedMessageFacade messages_;
     std::unique_ptr<GuiMessagePresenter> presenter_;
     ScriptedEntryDialogs dialogs_;
-    std::unique_ptr<Tam_Main> window_;
     std::string dataFile_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    // Put back in the reverse order, after the window has gone and before the temporary home.
+    ScopedEnvironment environment_;
+    ScopedProgramFolder programFolder_;
+    ScopedProgramSettingsFile settingsFile_;
+    ScopedCommandLine commandLine_;
+    ScopedMessagePresenter messagePresenter_;
+    std::unique_ptr<Tam_Main> window_;
 };
 
 }  // namespace zim::test

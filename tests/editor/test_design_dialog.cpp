@@ -45,14 +45,12 @@ class DesignTest : public test::EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        TzimColorButton::SetDefaultDialogFacade(&colors_);
         // 1 January 2024 is day 45292: with three pictures the second one's day.
         SetCommandLine({"/INIFILE=" + dataFile(), "/Systemdatum=01.01.2024"});
     }
     void TearDown() override {
         dialog_.reset();
         editor_.reset();
-        TzimColorButton::SetDefaultDialogFacade(nullptr);
         EditorTest::TearDown();
     }
 
@@ -162,6 +160,8 @@ protected:
     }
 
     ScriptedColorDialog colors_;
+    test::ScopedSetting<ColorDialogFacade*> colorDialog_{&TzimColorButton::SetDefaultDialogFacade, &colors_,
+                                                         nullptr};
     ScriptedFontDialog fonts_;
     std::unique_ptr<QWidget> editor_;
     std::unique_ptr<Tam_Design> dialog_;

@@ -15,6 +15,7 @@
 #include "editor/dialog_test_support.h"
 #include "editor/entry_dialogs.h"
 #include "support/key_script.h"
+#include "support/scoped_state.h"
 
 namespace zim {
 namespace {
@@ -35,8 +36,8 @@ protected:
     }
 
     ScriptedColorDialog colors_;
-    void SetUp() override { TzimColorButton::SetDefaultDialogFacade(&colors_); }
-    void TearDown() override { TzimColorButton::SetDefaultDialogFacade(nullptr); }
+    test::ScopedSetting<ColorDialogFacade*> colorDialog_{&TzimColorButton::SetDefaultDialogFacade, &colors_,
+                                                         nullptr};
 };
 
 // ---- The Save/Cancel base --------------------------------------------------------------------

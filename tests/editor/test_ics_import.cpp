@@ -88,14 +88,9 @@ std::vector<std::string> Rows(const TzimEntryListView* list) {
 
 class IcsImportTest : public EditorTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        TzimColorButton::SetDefaultDialogFacade(&colors_);
-    }
     void TearDown() override {
         // The dialog saves its fields when it goes: while the temporary home is still there.
         delete am_Import_ICS();
-        TzimColorButton::SetDefaultDialogFacade(nullptr);
         EditorTest::TearDown();
     }
 
@@ -150,6 +145,8 @@ protected:
     }
 
     ScriptedColorDialog colors_;
+    test::ScopedSetting<ColorDialogFacade*> colorDialog_{&TzimColorButton::SetDefaultDialogFacade, &colors_,
+                                                         nullptr};
     QString proposed_;
 };
 

@@ -15,6 +15,7 @@
 #include "core/dates.h"
 #include "editor/dialog_test_support.h"
 #include "editor/multi_dialog.h"
+#include "support/scoped_state.h"
 
 namespace zim {
 namespace {
@@ -468,12 +469,10 @@ TEST_F(ShownGrid, WeekModesDrawNothingUnderTheSelection) {
 class MultiDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        TzimColorButton::SetDefaultDialogFacade(&colors_);
         dialog = am_Multi();
         grid = dialog->zimKalenderGrid1;
         dialog->rg_Ausser->SetItemIndex(3);
     }
-    void TearDown() override { TzimColorButton::SetDefaultDialogFacade(nullptr); }
 
     // Loads a record with the list and shows the grid on the date.
     void Load(const std::string& list, TDateTime datum, TBundesLand state = TBundesLand::SN) {
@@ -492,6 +491,8 @@ protected:
     }
 
     ScriptedColorDialog colors_;
+    test::ScopedSetting<ColorDialogFacade*> colorDialog_{&TzimColorButton::SetDefaultDialogFacade, &colors_,
+                                                         nullptr};
     Tam_Multi* dialog = nullptr;
     TzimKalenderGrid* grid = nullptr;
 };

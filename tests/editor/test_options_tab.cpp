@@ -14,6 +14,7 @@
 #include "core/gfx/pictures.h"
 #include "editor/editor_test_support.h"
 #include "platform/folders.h"
+#include "support/scoped_state.h"
 
 namespace zim {
 namespace {
@@ -24,15 +25,9 @@ using test::EditorTest;
 // Windows without a scripted colour dialog would open a real one.
 class OptionsTest : public EditorTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        TzimColorButton::SetDefaultDialogFacade(&colors_);
-    }
-    void TearDown() override {
-        TzimColorButton::SetDefaultDialogFacade(nullptr);
-        EditorTest::TearDown();
-    }
     ScriptedColorDialog colors_;
+    test::ScopedSetting<ColorDialogFacade*> colorDialog_{&TzimColorButton::SetDefaultDialogFacade, &colors_,
+                                                         nullptr};
 };
 
 struct ChangeCase {
@@ -305,6 +300,84 @@ TEST_F(OptionsTest, BottomRightPlacesThePictureInTheCorner) {
     w.ax_GrafikUR->trigger();
     EXPECT_EQ(w.Options().ed_GrafikX->text(), "824");
     EXPECT_EQ(w.Options().ed_GrafikY->text(), "668");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving
+
+TEST_F(EditorTest, OptionsRoundTrip) {
+    fs::create_directories(root() + "Bilder/Serie");
+    writeFile(root() + "Bilder/eins.bmp", "BM");
+    const std::string standard =
+        "Modus=2\nFarbeSA=clAqua\nFarbeSO=clLime\nFarbeFT=$000000FF\nFarbeNormal=clWhite\nFarbeHG=clNavy\n"
+        "FarbeHeute=clYellow\nFarbeGitter=clGray\nFarbeSchrift=clMaroon\nFarbeTransparent=clBlack\n"
+        "GrafikX=12\nGrafikY=-7\nTagBreite=90\nTagHoehe=70\nTagRand=3\nTerminAusrichtung=2\n"
+        "NotizHG=clSilver\nNotizX=11\nNotizY=22\nGrafikD=\"" +
+        root() + "Bilder/eins.bmp\"\nGrafikV=" + root() +
+        "Bilder/Serie\nCountdownFont=Liberation Serif;14;3;255\nCountdownDatum=24.12.2030\nCountdownATM=1\n"
+        "Bundesland=BY\n";
+    writeData("", standard);
+    Tam_Main& w = open();
+    EXPECT_EQ(w.Options().rg_Anzeige->ItemIndex(), 2);
+    EXPECT_EQ(w.Options().bb_FarbeFT->Color(), clRed);
+    EXPECT_EQ(w.Options().bb_FarbeHG->Color(), clNavy);
+    EXPECT_EQ(w.Options().ed_GrafikY->text(), "-7");
+    EXPECT_EQ(w.Options().rg_TermineAusrichtung->ItemIndex(), 2);
+    EXPECT_EQ(w.Options().ed_GrafikD->text().toStdString(), root() + "Bilder/eins.bmp");
+    EXPECT_EQ(w.Options().ed_GrafikV->Text().toStdString(), root() + "Bilder/Serie");
+    EXPECT_TRUE(w.ax_DesignV->isEnabled());
+    EXPECT_EQ(w.Options().bb_CountdownFont->FontSpec(), (TFontSpec{"Liberation Serif", 14, 3, 255}));
+    EXPECT_EQ(w.Options().bb_CountdownFont->BackColor(), clWhite);
+    EXPECT_EQ(w.Options().bb_FontColor->Color(), 255);
+    EXPECT_EQ(DateToText(w.Options().ed_Countdown->Date()), "24.12.2030");
+    EXPECT_EQ(w.Options().rg_atmCountdown->ItemIndex(), 1);
+    EXPECT_EQ(w.Options().rg_AusgabeAls->ItemIndex(), 0);
+    EXPECT_EQ(w.Options().cb_Bundesland->Key(), "BY");
+    EXPECT_EQ(w.Options().cb_Bundesland->currentText(), "Bayern");
+    EXPECT_EQ(w.Options().cb_Bundesland->count(), 17);
+    EXPECT_EQ(w.MultiDialogState(), TBundesLand::BY);
+    EXPECT_FALSE(w.Modified());
+
+    w.SetModified(true);
+    w.SaveData();
+    const std::pair<const char*, std::string> expected[] = {
+        {"Modus", "2"},
+        {"FarbeSA", "clAqua"},
+        {"FarbeFT", "clRed"},
+        {"FarbeHG", "clNavy"},
+        {"FarbeTransparent", "clBlack"},
+        {"GrafikY", "-7"},
+        {"TagRand", "3"},
+        {"TerminAusrichtung", "2"},
+        {"NotizHG", "clSilver"},
+        {"NotizY", "22"},
+        {"GrafikD", root() + "Bilder/eins.bmp"},
+        {"GrafikV", root() + "Bilder/Serie"},
+        {"CountdownFont", "Liberation Serif;14;3;255"},
+        {"CountdownDatum", "24.12.2030"},
+        {"CountdownATM", "1"},
+        {"Bundesland", "BY"},
+        {"Breite", "320"},
+        {"Ausgabeverzeichnis", out()},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(stored("Standard", key), value) << key;
+}
+
+TEST_F(EditorTest, CountdownModeOutOfRangeKeepsTheInitialChoiceAndMissingPathsKeepThePrompts) {
+    writeData("", "CountdownATM=7\nGrafikD=" + root() + "fehlt.jpg\nGrafikV=" + root() +
+                      "fehlt\nBundesland=XX\nAusgabeAls=1\n");
+    Tam_Main& w = open();
+    EXPECT_EQ(w.Options().rg_atmCountdown->ItemIndex(), 2);
+    EXPECT_EQ(w.Options().ed_GrafikD->text(), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(w.Options().ed_GrafikV->Text(), "(Bitte Verzeichnis wählen...)");
+    EXPECT_EQ(w.Options().cb_Bundesland->Key(), "");
+    EXPECT_EQ(w.MultiDialogState(), TBundesLand::NW);
+    EXPECT_EQ(w.Options().rg_AusgabeAls->ItemIndex(), 1);
+    w.SetModified(true);
+    w.SaveData();
+    EXPECT_EQ(stored("Standard", "GrafikD"), "(Bitte Hintergrundbild wählen...)");
+    EXPECT_EQ(stored("Standard", "Bundesland"), "");
 }
 
 // ---------------------------------------------------------------------------------------------

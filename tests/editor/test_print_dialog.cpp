@@ -76,12 +76,8 @@ protected:
         ASSERT_TRUE(kNoCups);
         SetCommandLine({"/INIFILE=" + dataFile(), "/Systemdatum=31.12.2008"});
         writeData("[Termine]\na=02.01.2009;Zahnarzt;clFuchsia;\n", "Bundesland=SN\n");
-        setenv("TMPDIR", (root() + "tmp").c_str(), 1);
+        environment_.set("TMPDIR", root() + "tmp");
         fs::create_directories(root() + "tmp");
-    }
-    void TearDown() override {
-        unsetenv("TMPDIR");
-        EditorTest::TearDown();
     }
 
     Tam_DruckKalender& dialog() {

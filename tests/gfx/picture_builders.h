@@ -5,6 +5,7 @@
 
 #include "core/gfx/pictures.h"
 #include "platform/messages.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -107,15 +108,6 @@ std::vector<BmpSpec> BmpCases();
 
 class PicturesTest : public test::TempHome {
 protected:
-    void SetUp() override {
-        TempHome::SetUp();
-        SetMessagePresenter(&presenter);
-    }
-    void TearDown() override {
-        SetMessagePresenter(nullptr);
-        TempHome::TearDown();
-    }
-
     // A picture of solid blocks with a few other colours, for the round trips.
     static QImage Blocks(int width, int height) {
         QImage image(width, height, QImage::Format_RGB32);
@@ -167,6 +159,7 @@ protected:
     }
 
     test::RecordingPresenter presenter;
+    test::ScopedMessagePresenter boundPresenter_{&presenter};
 };
 
 }  // namespace zim::test

@@ -7,6 +7,7 @@
 #include "gfx/recording_canvas.h"
 #include "platform/messages.h"
 #include "support/gui_support.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -275,7 +276,7 @@ TEST_F(PainterTest, AHeldBackgroundImageIsDrawnInsteadOfLoadingThePicture) {
     const std::string file = root() + "bild.jpg";
     writeFile(file, "kein JPEG");
     test::RecordingPresenter messages;
-    SetMessagePresenter(&messages);
+    const test::ScopedMessagePresenter boundPresenter(&messages);
     QImage held(30, 20, QImage::Format_RGB32);
     held.fill(Qt::magenta);
     painter_.BackgroundPicture = file;
@@ -305,7 +306,6 @@ TEST_F(PainterTest, AHeldBackgroundImageIsDrawnInsteadOfLoadingThePicture) {
     painter_.BackgroundPicture = file;
     painter_.BackgroundImage = QImage();
     EXPECT_THROW(Paint(D(15, 1, 2025)), std::exception);
-    SetMessagePresenter(nullptr);
     EXPECT_EQ(messages.messages.size(), 1u);
 }
 

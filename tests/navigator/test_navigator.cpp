@@ -23,6 +23,7 @@
 #include "platform/ini_file.h"
 #include "support/gui_support.h"
 #include "support/key_script.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -59,15 +60,13 @@ protected:
         fs::create_directories(output_);
         dataFile_ = documents() + "zimWandblatt/zimWandblatt.ini";
         writeData("");
-        SetCommandLine({"/INIFILE=" + dataFile_, "/Systemdatum=15.05.2024"});
+        commandLine_.set({"/INIFILE=" + dataFile_, "/Systemdatum=15.05.2024"});
         presenter_ = std::make_unique<GuiMessagePresenter>(&messages_);
-        SetMessagePresenter(presenter_.get());
+        boundPresenter_.set(presenter_.get());
     }
 
     void TearDown() override {
         FreeNavigatorWindow();
-        SetMessagePresenter(nullptr);
-        SetCommandLine(std::vector<std::string>{});
         FakeDesktopHome::TearDown();
     }
 
@@ -127,6 +126,9 @@ protected:
 
 private:
     std::unique_ptr<GuiMessagePresenter> presenter_;
+    // The data file, today's date and the presenter of the test, put back after it.
+    test::ScopedCommandLine commandLine_;
+    test::ScopedMessagePresenter boundPresenter_;
 };
 
 TEST_F(NavigatorTest, WindowLooksAsDescribed) {

@@ -19,12 +19,12 @@ TempHomeFolder::TempHomeFolder() {
         fs::create_directories(root_ + sub);
     }
     fs::permissions(root_ + "runtime", fs::perms::owner_all);
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ + "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ + "runtime").c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (root_ + "Dokumente").c_str(), 1);
-    setenv("XDG_PICTURES_DIR", (root_ + "Bilder").c_str(), 1);
+    environment_.set("HOME", root_);
+    environment_.set("XDG_CONFIG_HOME", root_ + "config");
+    environment_.set("XDG_DATA_HOME", root_ + "data");
+    environment_.set("XDG_RUNTIME_DIR", root_ + "runtime");
+    environment_.set("XDG_DOCUMENTS_DIR", root_ + "Dokumente");
+    environment_.set("XDG_PICTURES_DIR", root_ + "Bilder");
     // Qt reads the user folders from user-dirs.dirs.
     std::ofstream(root_ + "config/user-dirs.dirs", std::ios::binary)
         << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"

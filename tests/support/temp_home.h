@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "support/scoped_environment.h"
+
 namespace zim::test {
 
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and the XDG documents and pictures
 // folders point into a fresh temporary folder for the lifetime of the object; the folder is
-// removed afterwards, so nothing touches the real user's files or desktop.
+// removed afterwards and the variables get their values back, so nothing touches the real
+// user's files or desktop.
 class TempHomeFolder {
 public:
     // Throws std::runtime_error when the folder cannot be made.
@@ -21,6 +24,7 @@ public:
     const std::string& root() const { return root_; }
 
 private:
+    ScopedEnvironment environment_;
     std::string root_;
 };
 

@@ -35,10 +35,6 @@ void TempHome::SetUp() {
     root_ = home_->root();
 }
 
-void TempHome::TearDown() {
-    home_.reset();
-}
-
 void TempHome::writeFile(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -67,25 +63,10 @@ std::vector<std::string> TempHome::FilesIn(const std::string& folder) {
 
 void FakeDesktopHome::SetUp() {
     TempHome::SetUp();
-    for (const char* name : kDesktopVariables) {
-        const char* v = std::getenv(name);
-        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    clearDesktop();
+    for (const char* name : kDesktopVariables)
+        environment_.unset(name);
     fs::create_directories(binFolder());
-    setenv("PATH", binFolder().c_str(), 1);
-}
-
-void FakeDesktopHome::TearDown() {
-    for (const auto& [name, value] : saved_) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    saved_.clear();
-    TempHome::TearDown();
+    environment_.set("PATH", binFolder());
 }
 
 void FakeDesktopHome::clearDesktop() {

@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "support/scoped_environment.h"
 #include "support/temp_home.h"
 
 namespace zim::test {
 
 // A test in a temporary home (support/temp_home.h) made for each test and removed after it.
+// The folder goes with the fixture object, after the members of a derived fixture, which may
+// still write into it as they put their state back.
 class TempHome : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Root of the temporary folder, with a trailing "/".
     const std::string& root() const { return root_; }
@@ -43,7 +45,6 @@ private:
 class FakeDesktopHome : public TempHome {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The bin folder on PATH, without a trailing "/".
     std::string binFolder() const { return root() + "bin"; }
@@ -65,7 +66,7 @@ protected:
     static std::string registry(const char* value);
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnvironment environment_;
 };
 
 // Records the messages of the core instead of showing them; every question gets "Nein".

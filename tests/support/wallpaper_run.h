@@ -14,6 +14,7 @@
 #include "core/command_line.h"
 #include "core/data_folder.h"
 #include "platform/messages.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 namespace zim::test {
@@ -27,19 +28,11 @@ protected:
         FakeDesktopHome::SetUp();
         fakeGnomeDesktop();
 
-        OverrideProgramFolder(root() + "program");
-        SetCommandLine(std::vector<std::string>{});
-        SetMessagePresenter(&messages_);
+        programFolder_.set(root() + "program");
+        commandLine_.set(std::vector<std::string>{});
         dataFile_ = documents() + "zimWandblatt/zimWandblatt.ini";
         out_ = root() + "out/";
         std::filesystem::create_directories(out_);
-    }
-
-    void TearDown() override {
-        SetMessagePresenter(nullptr);
-        SetCommandLine(std::vector<std::string>{});
-        OverrideProgramFolder("");
-        FakeDesktopHome::TearDown();
     }
 
     // Writes an INI file with a section "Standard" of `keys` and further sections as text.
@@ -54,6 +47,10 @@ protected:
 
     RecordingPresenter messages_;
     std::string dataFile_, out_;
+    // The tests' switches (such as /Systemdatum=) and program folder, put back after each.
+    ScopedProgramFolder programFolder_;
+    ScopedCommandLine commandLine_;
+    ScopedMessagePresenter boundPresenter_{&messages_};
 };
 
 }  // namespace zim::test
