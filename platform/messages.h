@@ -2,6 +2,7 @@
 // Messages of the core go through one presenter that each program binds: a message box in
 // the GUI programs, standard error without a display, a recorder in tests.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,25 @@ public:
     virtual ~MessagePresenter() = default;
     // Shows the text; for a question returns true for "Ja". Errors beep first.
     virtual bool present(MessageKind kind, const std::string& text) = 0;
+};
+
+// For programs without a window: every message becomes a desktop notification on the user's
+// session bus; when no notification server takes it, it goes to standard error as without a
+// display. A question is answered "Nein".
+class NotificationPresenter : public MessagePresenter {
+public:
+    // Shows a notification; true when a server took it.
+    using Notifier = std::function<bool(const std::string& summary, const std::string& body)>;
+
+    // notifier empty: NotifyDesktop of platform/notifications.h.
+    explicit NotificationPresenter(Notifier notifier = {});
+    bool present(MessageKind kind, const std::string& text) override;
+
+    // The summary line of a message of this kind.
+    static std::string Summary(MessageKind kind);
+
+private:
+    Notifier notifier_;
 };
 
 // Binds the presenter (not owned); nullptr restores the standard-error presenter.
