@@ -11,6 +11,7 @@ packages=(
   clang-format-14  # the version scripts/check-format.sh runs
   fonts-liberation fontconfig
   xvfb xauth x11-apps imagemagick
+  feh x11-xserver-utils dbus-daemon  # real desktop components the wallpaper tests start
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   locales
 )
