@@ -3,7 +3,6 @@
 // they copy character for character and write new dates as date text.
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "core/date_list.h"
@@ -65,12 +64,6 @@ void AppendItem(std::string& out, std::string_view text) {
     out += ';';
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 bool DateInList(std::string_view list, TDateTime date) {
@@ -80,24 +73,27 @@ bool DateInList(std::string_view list, TDateTime date) {
                        [day](const ListItem& item) { return ItemHolds(item, day); });
 }
 
+// A range is counted with CountDays of the day filters, whose differences give the working
+// days, the Saturdays and the Sundays that are no holidays, and the holidays: an open range from
+// 30.12.1899 or to 31.12.9999 costs a few steps per year instead of one holiday test per day.
 int CountListDays(std::string_view list, TBundesLand state, bool countSaturdays, bool countSundays,
                   bool countHolidays) {
-    const auto counts = [&](int day) {
-        const std::string dayClass = Upper(DayClass(day, state, true));
-        return dayClass.empty() || (dayClass == "SA" && countSaturdays) ||
-               (dayClass == "SO" && countSundays) || (dayClass == "FT" && countHolidays);
-    };
     int count = 0;
     for (const auto& item : SplitItems(list)) {
-        if (item.from > item.to) {
-            if (counts(item.from))
-                ++count;
-            continue;
-        }
-        for (int day = item.from; day <= item.to; ++day) {
-            if (counts(day))
-                ++count;
-        }
+        // A single date, and a range that ends with "-", count their first day only.
+        const int first = item.from;
+        const int last = item.from > item.to ? item.from : item.to;
+        const int all = last - first + 1;
+        const int withoutHolidays = CountDays(kWithoutHolidays, state, first, last);
+        const int withoutSundays = CountDays(kWithoutHolidaysAndSundays, state, first, last);
+        const int workingDays = CountDays(kWithoutHolidaysAndWeekends, state, first, last);
+        count += workingDays;
+        if (countSaturdays)
+            count += withoutSundays - workingDays;
+        if (countSundays)
+            count += withoutHolidays - withoutSundays;
+        if (countHolidays)
+            count += all - withoutHolidays;
     }
     return count;
 }

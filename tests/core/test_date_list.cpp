@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 
 #include "core/date_list.h"
+#include "core/holidays.h"
 
 namespace zim {
 namespace {
@@ -86,6 +88,72 @@ TEST(DateList, CountListDays) {
     }
     EXPECT_EQ(CountListDays("31.10.2025;", SN, false, false, false), 0);
     EXPECT_EQ(CountListDays("31.10.2025;", BY, false, false, false), 1);
+}
+
+// The days of a range by class, found by asking every day for its class.
+struct DaysByClass {
+    int working = 0, saturdays = 0, sundays = 0, holidays = 0;
+
+    int counted(bool sa, bool so, bool ft) const {
+        return working + (sa ? saturdays : 0) + (so ? sundays : 0) + (ft ? holidays : 0);
+    }
+};
+
+DaysByClass CountDayByDay(int first, int last, TBundesLand state) {
+    DaysByClass days;
+    for (int day = first; day <= last; ++day) {
+        const std::string dayClass = DayClass(day, state, true);
+        if (dayClass.empty())
+            ++days.working;
+        else if (dayClass == "Sa")
+            ++days.saturdays;
+        else if (dayClass == "So")
+            ++days.sundays;
+        else
+            ++days.holidays;
+    }
+    return days;
+}
+
+TEST(DateList, CountListDaysAgreesWithCountingDayByDay) {
+    std::mt19937 random(99991231);
+    const int lowest = static_cast<int>(D(1900, 1, 1));
+    const int highest = static_cast<int>(D(9999, 12, 31));
+    std::uniform_int_distribution<int> dayOf(lowest, highest), lengthOf(0, 3 * 366), stateOf(0, 15),
+        switchesOf(0, 7);
+    for (int round = 0; round < 200; ++round) {
+        const int first = dayOf(random);
+        const int last = std::min(first + lengthOf(random), highest);
+        const auto state = static_cast<TBundesLand>(stateOf(random));
+        const int switches = switchesOf(random);
+        const bool sa = switches & 1, so = switches & 2, ft = switches & 4;
+        const std::string list = DateToText(first) + "-" + DateToText(last) + ";";
+        ASSERT_EQ(CountListDays(list, state, sa, so, ft),
+                  CountDayByDay(first, last, state).counted(sa, so, ft))
+            << list << " state " << static_cast<int>(state) << " switches " << switches;
+    }
+
+    // Open ranges: from 30.12.1899 up to a date, and the whole calendar ("-31.12.9999;").
+    const int dayZero = 0;
+    for (int round = 0; round < 3; ++round) {
+        const int last = round == 0 ? highest : static_cast<int>(D(1900 + dayOf(random) % 200, 12, 31));
+        const auto state = static_cast<TBundesLand>(stateOf(random));
+        const DaysByClass expected = CountDayByDay(dayZero, last, state);
+        const std::string list = "-" + DateToText(last) + ";";
+        for (int switches = 0; switches < 8; ++switches) {
+            const bool sa = switches & 1, so = switches & 2, ft = switches & 4;
+            EXPECT_EQ(CountListDays(list, state, sa, so, ft), expected.counted(sa, so, ft))
+                << list << " state " << static_cast<int>(state) << " switches " << switches;
+            // Ten open items count ten times as much, beside a single date and an open end.
+            std::string ten;
+            for (int i = 0; i < 10; ++i)
+                ten += list;
+            const int single = CountDayByDay(last, last, state).counted(sa, so, ft);
+            EXPECT_EQ(
+                CountListDays(ten + DateToText(last) + ";" + DateToText(last) + "-;", state, sa, so, ft),
+                10 * expected.counted(sa, so, ft) + 2 * single);
+        }
+    }
 }
 
 struct EditCase {
