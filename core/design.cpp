@@ -1,6 +1,8 @@
 #include "core/design.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <stdexcept>
 
 #include "core/fields.h"
@@ -30,49 +32,56 @@ constexpr TDesignDefault NotShown() {
     return {S::NotShown, {}, 0};
 }
 
-// key, type, painter default, editor default, per image
+// See design.h for why the ranges are what they are.
+constexpr int kMaxWallpaperSide = 1 << 28;
+constexpr int kMaxPosition = 1000000;
+constexpr int kMaxCellSize = 100000;
+constexpr int kMaxFontSize = 1000;
+
+// key, type, painter default, editor default, per image, minimum, maximum
 constexpr std::array<TDesignKey, 41> kKeys{{
-    {k::Modus, T::Integer, Fixed("1"), Fixed("0"), false},
-    {k::AusgabeAls, T::Integer, Fixed("0"), Fixed("0"), false},
-    {k::Bundesland, T::Text, Fixed("SN"), Fixed(""), false},
-    {k::GrafikD, T::Text, Fixed(""), Fixed(kPromptGrafikD), false},
-    {k::GrafikV, T::Text, Fixed(""), Fixed(kPromptGrafikV), false},
-    {k::Ausgabeverzeichnis, T::Text, OutputFolder(), OutputFolder(), false},
-    {k::Breite, T::Integer, Width(), Width(), false},
-    {k::Hoehe, T::Integer, Height(), Height(), false},
-    {k::XOffset, T::Integer, Fixed("114"), Width(-600), true},
-    {k::YOffset, T::Integer, Fixed("324"), Height(-400), true},
-    {k::GrafikX, T::Integer, Fixed("0"), Fixed("0"), true},
-    {k::GrafikY, T::Integer, Fixed("0"), Fixed("0"), true},
-    {k::NotizX, T::Integer, Fixed("100"), Fixed("0"), true},
-    {k::NotizY, T::Integer, Fixed("100"), Fixed("0"), true},
-    {k::TagBreite, T::Integer, Fixed("80"), Fixed("80"), true},
-    {k::TagHoehe, T::Integer, Fixed("60"), Fixed("60"), true},
-    {k::TagRand, T::Integer, Fixed("2"), Fixed("2"), true},
-    {k::TerminAusrichtung, T::Integer, Fixed("1"), Fixed("1"), true},
-    {k::FarbeSA, T::Color, Fixed("clSilver"), Fixed("clSilver"), true},
-    {k::FarbeSO, T::Color, Fixed("clSilver"), Fixed("clSilver"), true},
-    {k::FarbeFT, T::Color, Fixed("clRed"), Fixed("clRed"), true},
-    {k::FarbeNormal, T::Color, Fixed("clBlack"), Fixed("clTeal"), true},
-    {k::FarbeHG, T::Color, Fixed("clBlack"), Fixed("clTeal"), true},
-    {k::FarbeHeute, T::Color, Fixed("$00C0DCC0"), Fixed("$00C0DCC0"), true},
-    {k::FarbeTransparent, T::Color, Fixed("clWhite"), Fixed("clWhite"), true},
-    {k::FarbeGitter, T::Color, Fixed("clBlack"), Fixed("clBlack"), true},
-    {k::FarbeSchrift, T::Color, Fixed("clBlack"), Fixed("clBlack"), true},
-    {k::NotizHG, T::Color, Fixed("clInfoBk"), Fixed("clInfoBk"), true},
-    {k::CountdownFont, T::Font, Fixed(DefaultCountdownFont), Fixed(DefaultCountdownFont), true},
-    {k::MitTerminDesign, T::Bool, Fixed("0"), NotShown(), true},
-    {k::FarbeTerminTVG, T::Color, Fixed("clBlack"), NotShown(), true},
-    {k::FarbeTerminGVG, T::Color, Fixed("clBlack"), NotShown(), true},
-    {k::FarbeTerminZVG, T::Color, Fixed("clBlack"), NotShown(), true},
-    {k::FarbeTerminYVG, T::Color, Fixed("clBlack"), NotShown(), true},
-    {k::FarbeTerminMVG, T::Color, Fixed("clBlack"), NotShown(), true},
-    {k::FarbeTerminTHG, T::Color, Fixed("clWhite"), NotShown(), true},
-    {k::FarbeTerminGHG, T::Color, Fixed("clWhite"), NotShown(), true},
-    {k::FarbeTerminZHG, T::Color, Fixed("clWhite"), NotShown(), true},
-    {k::FarbeTerminYHG, T::Color, Fixed("clWhite"), NotShown(), true},
-    {k::FarbeTerminMHG, T::Color, Fixed("clWhite"), NotShown(), true},
-    {k::MitTagesHintergrundbild, T::Bool, Fixed("0"), NotShown(), true},
+    {k::Modus, T::Integer, Fixed("1"), Fixed("0"), false, INT_MIN, INT_MAX},
+    {k::AusgabeAls, T::Integer, Fixed("0"), Fixed("0"), false, INT_MIN, INT_MAX},
+    {k::Bundesland, T::Text, Fixed("SN"), Fixed(""), false, 0, 0},
+    {k::GrafikD, T::Text, Fixed(""), Fixed(kPromptGrafikD), false, 0, 0},
+    {k::GrafikV, T::Text, Fixed(""), Fixed(kPromptGrafikV), false, 0, 0},
+    {k::Ausgabeverzeichnis, T::Text, OutputFolder(), OutputFolder(), false, 0, 0},
+    {k::Breite, T::Integer, Width(), Width(), false, 1, kMaxWallpaperSide},
+    {k::Hoehe, T::Integer, Height(), Height(), false, 1, kMaxWallpaperSide},
+    {k::XOffset, T::Integer, Fixed("114"), Width(-600), true, -kMaxPosition, kMaxPosition},
+    {k::YOffset, T::Integer, Fixed("324"), Height(-400), true, -kMaxPosition, kMaxPosition},
+    {k::GrafikX, T::Integer, Fixed("0"), Fixed("0"), true, -kMaxPosition, kMaxPosition},
+    {k::GrafikY, T::Integer, Fixed("0"), Fixed("0"), true, -kMaxPosition, kMaxPosition},
+    {k::NotizX, T::Integer, Fixed("100"), Fixed("0"), true, -kMaxPosition, kMaxPosition},
+    {k::NotizY, T::Integer, Fixed("100"), Fixed("0"), true, -kMaxPosition, kMaxPosition},
+    {k::TagBreite, T::Integer, Fixed("80"), Fixed("80"), true, 0, kMaxCellSize},
+    {k::TagHoehe, T::Integer, Fixed("60"), Fixed("60"), true, 0, kMaxCellSize},
+    {k::TagRand, T::Integer, Fixed("2"), Fixed("2"), true, -kMaxCellSize, kMaxCellSize},
+    {k::TerminAusrichtung, T::Integer, Fixed("1"), Fixed("1"), true, INT_MIN, INT_MAX},
+    {k::FarbeSA, T::Color, Fixed("clSilver"), Fixed("clSilver"), true, 0, 0},
+    {k::FarbeSO, T::Color, Fixed("clSilver"), Fixed("clSilver"), true, 0, 0},
+    {k::FarbeFT, T::Color, Fixed("clRed"), Fixed("clRed"), true, 0, 0},
+    {k::FarbeNormal, T::Color, Fixed("clBlack"), Fixed("clTeal"), true, 0, 0},
+    {k::FarbeHG, T::Color, Fixed("clBlack"), Fixed("clTeal"), true, 0, 0},
+    {k::FarbeHeute, T::Color, Fixed("$00C0DCC0"), Fixed("$00C0DCC0"), true, 0, 0},
+    {k::FarbeTransparent, T::Color, Fixed("clWhite"), Fixed("clWhite"), true, 0, 0},
+    {k::FarbeGitter, T::Color, Fixed("clBlack"), Fixed("clBlack"), true, 0, 0},
+    {k::FarbeSchrift, T::Color, Fixed("clBlack"), Fixed("clBlack"), true, 0, 0},
+    {k::NotizHG, T::Color, Fixed("clInfoBk"), Fixed("clInfoBk"), true, 0, 0},
+    {k::CountdownFont, T::Font, Fixed(DefaultCountdownFont), Fixed(DefaultCountdownFont), true, -kMaxFontSize,
+     kMaxFontSize},
+    {k::MitTerminDesign, T::Bool, Fixed("0"), NotShown(), true, 0, 0},
+    {k::FarbeTerminTVG, T::Color, Fixed("clBlack"), NotShown(), true, 0, 0},
+    {k::FarbeTerminGVG, T::Color, Fixed("clBlack"), NotShown(), true, 0, 0},
+    {k::FarbeTerminZVG, T::Color, Fixed("clBlack"), NotShown(), true, 0, 0},
+    {k::FarbeTerminYVG, T::Color, Fixed("clBlack"), NotShown(), true, 0, 0},
+    {k::FarbeTerminMVG, T::Color, Fixed("clBlack"), NotShown(), true, 0, 0},
+    {k::FarbeTerminTHG, T::Color, Fixed("clWhite"), NotShown(), true, 0, 0},
+    {k::FarbeTerminGHG, T::Color, Fixed("clWhite"), NotShown(), true, 0, 0},
+    {k::FarbeTerminZHG, T::Color, Fixed("clWhite"), NotShown(), true, 0, 0},
+    {k::FarbeTerminYHG, T::Color, Fixed("clWhite"), NotShown(), true, 0, 0},
+    {k::FarbeTerminMHG, T::Color, Fixed("clWhite"), NotShown(), true, 0, 0},
+    {k::MitTagesHintergrundbild, T::Bool, Fixed("0"), NotShown(), true, 0, 0},
 }};
 
 constexpr std::array<std::string_view, 31> kOptionsPageOrder{{
@@ -166,6 +175,21 @@ std::span<const std::string_view> OptionsPageKeys() {
 
 std::span<const std::string_view> PerImageKeys() {
     return kPerImageOrder;
+}
+
+int ClampDesignNumber(std::string_view key, int value) {
+    const TDesignKey* k = FindDesignKey(key);
+    if (!k || (k->type != T::Integer && k->type != T::Font))
+        return value;
+    return std::clamp(value, k->minimum, k->maximum);
+}
+
+int ReadDesignInteger(const IniFile& ini, std::string_view section, std::string_view key, int fallback) {
+    return ClampDesignNumber(key, ini.readInteger(section, key, fallback));
+}
+
+int ClampFontSize(int points) {
+    return std::clamp(points, -kMaxFontSize, kMaxFontSize);
 }
 
 std::string DefaultOutputFolder(const std::string& documentsFolder) {

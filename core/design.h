@@ -1,7 +1,23 @@
 #pragma once
 // The design keys of section "Standard" (and of the per-image design files), declared once:
 // type, the start value of the painter, the value the editor's options page shows for a
-// missing key, and whether the key belongs to a per-image design.
+// missing key, whether the key belongs to a per-image design, and the range a number read for
+// it is clamped to.
+//
+// The ranges keep every sum and product the painter and the canvas form from them inside an
+// int, and every coordinate they hand to Qt far inside what its fixed-point raster takes
+// (2^25), whatever a file holds:
+//   Modus, AusgabeAls                          any (kept in a byte, modulo 256, as a Delphi
+//                                              Byte keeps them)
+//   Breite, Hoehe                              1 .. 2^28 (the wallpaper is then checked against
+//                                              the pixel limit of the picture code)
+//   XOffset, YOffset, GrafikX, GrafikY,
+//   NotizX, NotizY                             -1,000,000 .. 1,000,000
+//   TagBreite, TagHoehe                        0 .. 100,000
+//   TagRand                                    -100,000 .. 100,000
+//   TerminAusrichtung                          any (only compared)
+//   CountdownFont (its size in points)         -1,000 .. 1,000
+// so a cell edge is at most 1,000,000 + 6 × 200,000 + 100,000 from the origin.
 
 #include <optional>
 #include <span>
@@ -11,6 +27,8 @@
 #include "core/colors.h"
 
 namespace zim {
+
+class IniFile;
 
 inline constexpr std::string_view DefaultCountdownFont = "Arial;10;0;0;";
 
@@ -99,6 +117,9 @@ struct TDesignKey {
     TDesignDefault painterDefault;
     TDesignDefault editorDefault;
     bool perImage;
+    // Integer keys: the value itself; font keys: the size. Unused for the other types.
+    int minimum;
+    int maximum;
 };
 
 // Every design key, in the order of the key table.
@@ -121,6 +142,13 @@ int PainterDefaultInt(std::string_view key, const TDesignEnv& env = {});
 TColor PainterDefaultColor(std::string_view key);
 int EditorDefaultInt(std::string_view key, const TDesignEnv& env = {});
 TColor EditorDefaultColor(std::string_view key);
+
+// The value clamped to the key's range; unchanged for a key without one.
+int ClampDesignNumber(std::string_view key, int value);
+// readInteger of the key, clamped to its range (the fallback is clamped as well).
+int ReadDesignInteger(const IniFile& ini, std::string_view section, std::string_view key, int fallback);
+// The font size clamped to the range of a font key (CountdownFont).
+int ClampFontSize(int points);
 
 // The output folder used when none is set: documents folder + ".zimWandblatt/".
 std::string DefaultOutputFolder(const std::string& documentsFolder);

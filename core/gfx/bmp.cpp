@@ -17,6 +17,8 @@ using namespace picture_detail;
 namespace {
 
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
 constexpr std::uint32_t kBiAlphaBitfields = 6;
 constexpr std::size_t kFileHeaderSize = 14;
@@ -97,8 +99,12 @@ BmpLayout ParseBmpHeaders(const std::vector<std::uint8_t>& data) {
         for (int i = 0; i < 3; ++i) {
             l.masks[i] = U32(data, maskAt + 4 * i);
         }
+    } else if (l.compression == kBiRle8 || l.compression == kBiRle4) {
+        if (l.bits != (l.compression == kBiRle8 ? 8 : 4)) {
+            BmpFail("ungültige Lauflängenkodierung");
+        }
     } else if (l.compression != kBiRgb) {
-        BmpFail("komprimierte Bitmaps werden nicht unterstützt");
+        BmpFail("diese Kompression wird nicht unterstützt");
     } else if (l.bits == 16) {
         l.masks[0] = 0x7C00;
         l.masks[1] = 0x03E0;
@@ -167,12 +173,96 @@ std::vector<std::uint8_t> ReadFilePrefix(const std::string& file, std::size_t li
     return data;
 }
 
+// Places decoded pixels of the file into the image of a sample grid. File rows count from the
+// first row stored; `Put` drops whatever lies outside the grid.
+class BmpTarget {
+public:
+    BmpTarget(const BmpLayout& l, const SampleGrid& g, QImage& image) : l_(l), g_(g), image_(image) {}
+
+    // The image row of a stored row, or -1 outside the grid.
+    int ImageRow(std::int64_t fileRow) const {
+        const std::int64_t y = l_.topDown ? fileRow : l_.height - 1 - fileRow;
+        return Index(y, g_.top, g_.height);
+    }
+    int ImageColumn(std::int64_t x) const { return Index(x, g_.left, g_.width); }
+    void Put(int imageRow, std::int64_t x, QRgb colour) {
+        const int column = ImageColumn(x);
+        if (imageRow >= 0 && column >= 0) {
+            reinterpret_cast<QRgb*>(image_.scanLine(imageRow))[column] = colour;
+        }
+    }
+
+private:
+    int Index(std::int64_t v, int first, int count) const {
+        if (v < first || (v - first) % g_.step != 0) {
+            return -1;
+        }
+        const std::int64_t i = (v - first) / g_.step;
+        return i < count ? static_cast<int>(i) : -1;
+    }
+
+    const BmpLayout& l_;
+    const SampleGrid& g_;
+    QImage& image_;
+};
+
+// Run-length data: pairs of count and colour, or an escape (0) followed by end of row (0), end
+// of picture (1), a move right and down (2, dx, dy) or a run of n literal pixels (n >= 3,
+// padded to 16 bits). Whatever runs past a row's end or the last row is dropped; data that
+// ends without its end mark ends the picture there.
+void DecodeRle(const std::vector<std::uint8_t>& data, const BmpLayout& l, const std::vector<QRgb>& palette,
+               BmpTarget& target) {
+    const bool four = l.compression == kBiRle4;
+    std::size_t at = l.pixelOffset;
+    std::int64_t x = 0;
+    std::int64_t row = 0;
+    const auto pixelOf = [&](std::uint8_t value, std::int64_t i) {
+        return four ? palette[(i % 2 == 0 ? value >> 4 : value) & 0xF] : palette[value];
+    };
+    while (row < l.height && at + 1 < data.size()) {
+        const std::uint8_t count = data[at];
+        const std::uint8_t value = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            const int imageRow = target.ImageRow(row);
+            for (int i = 0; i < count && x < l.width; ++i, ++x) {
+                target.Put(imageRow, x, pixelOf(value, i));
+            }
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (at + 1 >= data.size()) {
+                break;
+            }
+            x += data[at];
+            row += data[at + 1];
+            at += 2;
+        } else {
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            if (at + bytes > data.size()) {
+                break;
+            }
+            const int imageRow = target.ImageRow(row);
+            for (int i = 0; i < value && x < l.width; ++i, ++x) {
+                target.Put(imageRow, x, pixelOf(data[at + (four ? i / 2 : i)], i));
+            }
+            at += (bytes + 1) & ~std::size_t{1};
+        }
+    }
+}
+
 }  // namespace
 
-void LoadBmp(QImage& image, const std::string& file) {
+PicturePart picture_detail::DecodeBmp(const std::string& file, const PictureRequest& request) {
     const std::vector<std::uint8_t> data = ReadFilePrefix(file, std::numeric_limits<std::size_t>::max());
     const BmpLayout l = ParseBmpHeaders(data);
-    CheckPictureSize(l.width, l.height);
+    PicturePart part;
+    part.pictureSize = QSize(l.width, l.height);
 
     std::vector<QRgb> palette(256, qRgb(0, 0, 0));
     const std::size_t entrySize = l.coreHeader ? 3 : 4;
@@ -184,45 +274,68 @@ void LoadBmp(QImage& image, const std::string& file) {
         palette[i] = qRgb(e[2], e[1], e[0]);
     }
 
+    const SampleGrid grid = GridOf(request, l.width, l.height);
+    if (grid.empty()) {
+        return part;
+    }
+    CheckPictureSize(grid.width, grid.height);
+    const bool rle = l.compression == kBiRle8 || l.compression == kBiRle4;
     const std::size_t stride = BmpStride(l);
-    if (l.pixelOffset > data.size() || stride * l.height > data.size() - l.pixelOffset) {
+    if (l.pixelOffset > data.size() ||
+        (!rle && stride * static_cast<std::size_t>(l.height) > data.size() - l.pixelOffset)) {
         BmpFail("die Datei ist unvollständig");
     }
-
-    QImage result = NewImage(l.width, l.height, QImage::Format_RGB32);
-    for (int row = 0; row < l.height; ++row) {
-        const std::uint8_t* in = data.data() + l.pixelOffset + row * stride;
-        const int y = l.topDown ? row : l.height - 1 - row;
+    QImage result = NewImage(grid.width, grid.height, QImage::Format_RGB32);
+    BmpTarget target(l, grid, result);
+    part.origin = QPoint(grid.left, grid.top);
+    if (rle) {
+        result.fill(palette[0]);
+        DecodeRle(data, l, palette, target);
+        part.image = std::move(result);
+        return part;
+    }
+    for (int y = 0; y < grid.height; ++y) {
+        const int pictureRow = grid.top + y * grid.step;
+        const int fileRow = l.topDown ? pictureRow : l.height - 1 - pictureRow;
+        const std::uint8_t* in = data.data() + l.pixelOffset + static_cast<std::size_t>(fileRow) * stride;
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < l.width; ++x) {
+        for (int column = 0; column < grid.width; ++column) {
+            const int x = grid.left + column * grid.step;
+            QRgb colour;
             switch (l.bits) {
                 case 1:
-                    out[x] = palette[(in[x / 8] >> (7 - x % 8)) & 1];
+                    colour = palette[(in[x / 8] >> (7 - x % 8)) & 1];
                     break;
                 case 4:
-                    out[x] = palette[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+                    colour = palette[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
                     break;
                 case 8:
-                    out[x] = palette[in[x]];
+                    colour = palette[in[x]];
                     break;
                 case 24:
-                    out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+                    colour = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
                     break;
                 default: {
                     std::uint32_t pixel = 0;
                     if (l.bits == 16) {
                         pixel = in[2 * x] | (in[2 * x + 1] << 8);
                     } else {
-                        const std::uint8_t* p = in + 4 * x;
+                        const std::uint8_t* p = in + 4 * static_cast<std::size_t>(x);
                         pixel = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
                     }
-                    out[x] = qRgb(MaskedSample(pixel, l.masks[0]), MaskedSample(pixel, l.masks[1]),
+                    colour = qRgb(MaskedSample(pixel, l.masks[0]), MaskedSample(pixel, l.masks[1]),
                                   MaskedSample(pixel, l.masks[2]));
                 }
             }
+            out[column] = colour;
         }
     }
-    image = std::move(result);
+    part.image = std::move(result);
+    return part;
+}
+
+void LoadBmp(QImage& image, const std::string& file) {
+    image = picture_detail::DecodeBmp(file, {}).image;
 }
 
 QSize picture_detail::BmpPictureSize(const std::string& file) {

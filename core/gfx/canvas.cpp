@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 
+#include <cstdlib>
+
+#include "core/design.h"
 #include "core/gfx/image_memory.h"
 #include "core/gfx/qt_color.h"
 
@@ -19,7 +22,8 @@ QString Q(const std::string& s) {
 QFont CanvasPixelFont(const TFontSpec& spec) {
     QFont f(Q(spec.name));
     // Windows turns points into an em height of round(points * 96 / 72) pixels.
-    const int pixels = (std::abs(spec.size) * kScreenDpi + 36) / 72;
+    // Any int may come from a file: the size is cut to the range of a design font first.
+    const int pixels = (std::abs(ClampFontSize(spec.size)) * kScreenDpi + 36) / 72;
     f.setPixelSize(pixels > 0 ? pixels : 1);
     f.setBold(spec.style & 1);
     f.setItalic(spec.style & 2);

@@ -30,11 +30,22 @@ constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_ARGB;
 constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_XRGB;
 #endif
 
+// libjpeg's own bookkeeping for one decode may use this much: enough for the coefficients of a
+// progressive photo of 8000 x 6000 pixels, far less than a hostile header could ask for.
+constexpr long kJpegMemoryLimit = 384L << 20;
+
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // A file that ends early: a failure unless allowed; when allowed and rows are being read,
+    // the decode stops there (setjmp returns kStoppedAtEnd).
+    bool allowTruncated = false;
+    bool stopAtEnd = false;
+    bool truncated = false;
 };
+
+constexpr int kStoppedAtEnd = 2;
 
 extern "C" {
 
@@ -44,12 +55,20 @@ static void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings about damaged data are tolerated, as libjpeg does; but a file that ends early
-// would be completed with grey, and that is reported as the failure it is.
+// Warnings about damaged data are tolerated, as libjpeg does. A file that ends early would be
+// completed with grey: that is a failure, or, where the caller takes partial pictures, the
+// end of what is shown.
 static void JpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level < 0) {
+        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
         if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-            JpegErrorExit(cinfo);
+            if (!err->allowTruncated) {
+                JpegErrorExit(cinfo);
+            }
+            err->truncated = true;
+            if (err->stopAtEnd) {
+                std::longjmp(err->jump, kStoppedAtEnd);
+            }
         }
         cinfo->err->num_warnings++;
     }
@@ -82,6 +101,8 @@ struct JpegReadJob {
     }
 };
 
+enum class PhaseResult { Done, Failed, StoppedAtEnd };
+
 bool JpegHeaderPhase(JpegReadJob* job, FILE* file) {
     if (setjmp(job->err.jump)) {
         return false;
@@ -89,44 +110,77 @@ bool JpegHeaderPhase(JpegReadJob* job, FILE* file) {
     job->cinfo.err = &job->err.pub;
     jpeg_create_decompress(&job->cinfo);
     job->created = true;
+    job->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
     jpeg_stdio_src(&job->cinfo, file);
     jpeg_read_header(&job->cinfo, TRUE);
     return true;
 }
 
+// A progressive file is read whole here; an early end leaves the later scans out.
 bool JpegStartPhase(JpegReadJob* job) {
     if (setjmp(job->err.jump)) {
         return false;
     }
+    job->err.stopAtEnd = false;
     jpeg_start_decompress(&job->cinfo);
     return true;
 }
 
-// Converts the decoded rows into the RGB32 pixels of the image.
-bool JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine) {
+// Narrows the output to the columns from `left`, `width` wide; libjpeg widens them to its
+// block grid and says where they start.
+bool JpegCropPhase(JpegReadJob* job, JDIMENSION* left, JDIMENSION* width) {
     if (setjmp(job->err.jump)) {
         return false;
     }
+    jpeg_crop_scanline(&job->cinfo, left, width);
+    return true;
+}
+
+PhaseResult JpegSkipPhase(JpegReadJob* job, JDIMENSION rows) {
+    const int jumped = setjmp(job->err.jump);
+    if (jumped) {
+        return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
+    }
+    job->err.stopAtEnd = true;
+    if (rows > 0) {
+        jpeg_skip_scanlines(&job->cinfo, rows);
+    }
+    return PhaseResult::Done;
+}
+
+// Converts `count` decoded rows from the current one on into the RGB32 pixels of the image.
+// `*done` counts the rows that were complete, also when the file ends early.
+PhaseResult JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine, JDIMENSION count,
+                          JDIMENSION* done) {
+    const int jumped = setjmp(job->err.jump);
+    if (jumped) {
+        return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
+    }
+    job->err.stopAtEnd = true;
     j_decompress_ptr cinfo = &job->cinfo;
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION end = std::min<JDIMENSION>(cinfo->output_height, first + count);
+    *done = 0;
     if (cinfo->out_color_space == kJpegRgb32) {
         // libjpeg writes RGB32 pixels itself: straight into the image's rows.
-        while (cinfo->output_scanline < cinfo->output_height) {
+        while (cinfo->output_scanline < end) {
             JSAMPROW rows[16];
-            const JDIMENSION first = cinfo->output_scanline;
-            const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->output_height - first);
-            for (JDIMENSION i = 0; i < count; ++i) {
-                rows[i] = bits + (first + i) * bytesPerLine;
+            const JDIMENSION at = cinfo->output_scanline;
+            const JDIMENSION n = std::min<JDIMENSION>(16, end - at);
+            for (JDIMENSION i = 0; i < n; ++i) {
+                rows[i] = bits + (at - first + i) * bytesPerLine;
             }
-            jpeg_read_scanlines(cinfo, rows, count);
+            jpeg_read_scanlines(cinfo, rows, n);
+            *done = cinfo->output_scanline - first;
         }
-        return true;
+        return PhaseResult::Done;
     }
     const int components = cinfo->output_components;
     const bool adobeInverted = cinfo->saw_Adobe_marker;
     JSAMPARRAY buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                     cinfo->output_width * components, 1);
-    while (cinfo->output_scanline < cinfo->output_height) {
-        const JDIMENSION y = cinfo->output_scanline;
+    while (cinfo->output_scanline < end) {
+        const JDIMENSION y = cinfo->output_scanline - first;
         jpeg_read_scanlines(cinfo, buffer, 1);
         const JSAMPLE* in = buffer[0];
         auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
@@ -142,8 +196,9 @@ bool JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine) {
                 out[x] = qRgb(c * k / 255, m * k / 255, yel * k / 255);
             }
         }
+        *done = y + 1;
     }
-    return true;
+    return PhaseResult::Done;
 }
 
 struct JpegReader {
@@ -162,11 +217,37 @@ struct JpegReader {
     }
 };
 
+// Huffman-coded data spends at least one bit on every luminance block (its DC difference, in
+// any scan order), so a file with fewer bytes than blocks / 8 cannot hold the picture it
+// claims. Arithmetic coding can go below a bit and is not judged.
+void RequirePlausibleLength(const jpeg_decompress_struct& cinfo, std::uint64_t fileSize) {
+    if (cinfo.arith_code || cinfo.num_components < 1) {
+        return;
+    }
+    const std::uint64_t blocks =
+        std::uint64_t{cinfo.comp_info[0].width_in_blocks} * cinfo.comp_info[0].height_in_blocks;
+    RequireData(fileSize, blocks / 8, cinfo.image_width, cinfo.image_height);
+}
+
+// The smallest DCT scaling (n/8) that keeps the picture at least the given size.
+int ScaleNumerator(JDIMENSION width, JDIMENSION height, const QSize& atLeast) {
+    const std::uint64_t wantWidth = std::min<std::uint64_t>(width, std::max(1, atLeast.width()));
+    const std::uint64_t wantHeight = std::min<std::uint64_t>(height, std::max(1, atLeast.height()));
+    for (int n = 1; n < 8; ++n) {
+        if ((std::uint64_t{width} * n + 7) / 8 >= wantWidth &&
+            (std::uint64_t{height} * n + 7) / 8 >= wantHeight) {
+            return n;
+        }
+    }
+    return 8;
+}
+
 }  // namespace
 
-void LoadJpeg(QImage& image, const std::string& file) {
+PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureRequest& request) {
     JpegReader reader(file);
     jpeg_decompress_struct& cinfo = reader.job.cinfo;
+    reader.job.err.allowTruncated = request.allowTruncated;
     switch (cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE:
             cinfo.out_color_space = JCS_GRAYSCALE;
@@ -182,17 +263,65 @@ void LoadJpeg(QImage& image, const std::string& file) {
         default:
             throw std::runtime_error("Das Farbmodell des JPEG-Bildes wird nicht unterstützt.");
     }
-    // Progressive pictures allocate their whole coefficient buffer when decoding starts.
-    CheckPictureSize(cinfo.image_width, cinfo.image_height);
+    PicturePart part;
+    part.pictureSize = QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+    if (!request.atLeast.isEmpty()) {
+        cinfo.scale_num =
+            static_cast<unsigned>(ScaleNumerator(cinfo.image_width, cinfo.image_height, request.atLeast));
+        cinfo.scale_denom = 8;
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+    PictureRequest wanted = request;
+    wanted.atLeast = QSize();
+    const SampleGrid grid =
+        GridOf(wanted, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    if (grid.empty()) {
+        return part;
+    }
+    // Progressive pictures allocate their whole coefficient buffer when decoding starts; the
+    // memory limit above bounds it.
+    CheckPictureSize(grid.width, grid.height);
+    RequirePlausibleLength(cinfo, FileSize(reader.file.get()));
     if (!JpegStartPhase(&reader.job)) {
         reader.Fail();
     }
-    QImage result = NewImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                             QImage::Format_RGB32);
-    if (!JpegScanPhase(&reader.job, result.bits(), result.bytesPerLine())) {
+    JDIMENSION left = 0;
+    if (static_cast<JDIMENSION>(grid.width) < cinfo.output_width) {
+        left = static_cast<JDIMENSION>(grid.left);
+        JDIMENSION width = static_cast<JDIMENSION>(grid.width);
+        if (!JpegCropPhase(&reader.job, &left, &width)) {
+            reader.Fail();
+        }
+    }
+    PhaseResult result = JpegSkipPhase(&reader.job, static_cast<JDIMENSION>(grid.top));
+    if (result == PhaseResult::Failed) {
         reader.Fail();
     }
-    image = std::move(result);
+    part.origin = QPoint(static_cast<int>(left), grid.top);
+    part.truncated = reader.job.err.truncated;
+    if (result == PhaseResult::StoppedAtEnd) {
+        return part;
+    }
+    QImage image = NewImage(static_cast<int>(cinfo.output_width), grid.height, QImage::Format_RGB32);
+    JDIMENSION done = 0;
+    result = JpegScanPhase(&reader.job, image.bits(), image.bytesPerLine(),
+                           static_cast<JDIMENSION>(grid.height), &done);
+    if (result == PhaseResult::Failed) {
+        reader.Fail();
+    }
+    part.truncated = reader.job.err.truncated;
+    if (done < static_cast<JDIMENSION>(grid.height)) {
+        if (done == 0) {
+            return part;
+        }
+        image = KeepTopRows(std::move(image), static_cast<int>(done));
+    }
+    part.image = std::move(image);
+    return part;
+}
+
+void LoadJpeg(QImage& image, const std::string& file) {
+    image = picture_detail::DecodeJpeg(file, {}).image;
 }
 
 QSize picture_detail::JpegPictureSize(const std::string& file) {

@@ -4,12 +4,14 @@
 #include <QScreen>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <vector>
 
 #include "core/command_line.h"
 #include "core/dates.h"
 #include "core/day_model.h"
+#include "core/design.h"
 #include "core/fonts.h"
 #include "core/gfx/canvas.h"
 #include "core/gfx/pictures.h"
@@ -22,27 +24,32 @@ namespace {
 
 constexpr const char* kStandard = "Standard";
 
+void NoteOnStandardError(const std::string& text) {
+    std::cerr << text << '\n';
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// Item i of a ";"-terminated list (empty when the list is shorter).
-std::string_view ListItem(std::string_view list, int i) {
-    size_t start = 0;
-    for (int k = 0; k < i; ++k) {
-        const size_t sep = list.find(';', start);
-        if (sep == std::string_view::npos)
+// Walks a ";"-terminated list item by item; past its end every item is empty.
+class ListCursor {
+public:
+    explicit ListCursor(std::string_view list) : rest_(list) {}
+    bool atEnd() const { return rest_.find(';') == std::string_view::npos; }
+    std::string_view next() {
+        const size_t end = rest_.find(';');
+        if (end == std::string_view::npos)
             return {};
-        start = sep + 1;
+        const std::string_view item = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        return item;
     }
-    const size_t end = list.find(';', start);
-    return end == std::string_view::npos ? std::string_view() : list.substr(start, end - start);
-}
 
-int CountSemicolons(std::string_view s) {
-    return static_cast<int>(std::count(s.begin(), s.end(), ';'));
-}
+private:
+    std::string_view rest_;
+};
 
 }  // namespace
 
@@ -84,7 +91,9 @@ void TzimWandblattPainter::LoadDesign(const std::string& file) {
 
 void TzimWandblattPainter::LoadDesign(const IniFile& ini) {
     const auto color = [&](const char* key, TColor& field) { field = ReadColor(ini, kStandard, key, field); };
-    const auto integer = [&](const char* key, int& field) { field = ini.readInteger(kStandard, key, field); };
+    const auto integer = [&](const char* key, int& field) {
+        field = ReadDesignInteger(ini, kStandard, key, field);
+    };
     color("FarbeSA", FarbeSA);
     color("FarbeSO", FarbeSO);
     color("FarbeFT", FarbeFT);
@@ -124,6 +133,22 @@ void TzimWandblattPainter::LoadDesign(const IniFile& ini) {
     MitTagesHintergrundbild = ini.readBool(kStandard, "MitTagesHintergrundbild", false);
 }
 
+void TzimWandblattPainter::ClampDesignNumbers() {
+    namespace k = design_key;
+    const auto clamp = [](std::string_view key, int& field) { field = ClampDesignNumber(key, field); };
+    clamp(k::Breite, Breite);
+    clamp(k::Hoehe, Hoehe);
+    clamp(k::XOffset, XOffset);
+    clamp(k::YOffset, YOffset);
+    clamp(k::GrafikX, GrafikX);
+    clamp(k::GrafikY, GrafikY);
+    clamp(k::NotizX, NotizX);
+    clamp(k::NotizY, NotizY);
+    clamp(k::TagBreite, TagBreite);
+    clamp(k::TagHoehe, TagHoehe);
+    clamp(k::TagRand, TagRand);
+}
+
 void TzimWandblattPainter::SetBrush(TColor color) {
     if (color == FarbeTransparent) {
         Canvas_->setBrushClear();
@@ -151,12 +176,22 @@ void TzimWandblattPainter::DrawCellText(int x, TColor color, int alignment, cons
 void TzimWandblattPainter::Paint() {
     if (!Canvas_)
         return;
+    // The fields are public and may have been set by hand; the arithmetic below relies on
+    // the ranges of the design keys.
+    ClampDesignNumbers();
     // The background picture decodes on a second thread while the days are filled and the font
     // is measured (which loads the font configuration); only drawing it waits.
     const bool withPicture = FileExists(BackgroundPicture);
     std::optional<PictureLoad> picture;
-    if (withPicture && BackgroundImage.isNull())
-        picture.emplace(BackgroundPicture);
+    if (withPicture && BackgroundImage.isNull()) {
+        PictureRequest request;
+        // Only the part of the picture that lands on the wallpaper is decoded, so memory
+        // follows the wallpaper and not what the picture's header claims.
+        request.region = QRect(-GrafikX, -GrafikY, Breite, Hoehe);
+        request.allowTruncated = true;
+        picture.emplace(BackgroundPicture, request);
+    }
+    failedDayPictures_.clear();
     std::vector<TKalenderTagRecord> days(28);
     for (int i = 0; i < 28; ++i) {
         days[i].Date = StartDate + i;
@@ -171,9 +206,14 @@ void TzimWandblattPainter::Paint() {
         Canvas_->setPenColor(FarbeHG);
         Canvas_->rectangle(0, 0, Breite, Hoehe);
     }
-    if (picture)
-        Canvas_->draw(GrafikX, GrafikY, picture->take());
-    else if (withPicture)
+    if (picture) {
+        const PicturePart part = picture->take();
+        if (part.truncated)
+            NoteOnStandardError("Das Bild " + BackgroundPicture +
+                                " ist unvollständig; es wird gezeigt, soweit es sich lesen lässt.");
+        if (!part.image.isNull())
+            Canvas_->draw(GrafikX + part.origin.x(), GrafikY + part.origin.y(), part.image);
+    } else if (withPicture)
         Canvas_->draw(GrafikX, GrafikY, BackgroundImage);
     PaintNote();
     PaintGrid(days);
@@ -243,7 +283,7 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
     }
 }
 
-void TzimWandblattPainter::EntryColors(const std::string& kind, const std::string& colorText, TColor& text,
+void TzimWandblattPainter::EntryColors(std::string_view kind, std::string_view colorText, TColor& text,
                                        TColor& back) const {
     if (MitTerminDesign) {
         switch (kind.empty() ? '\0' : kind.front()) {
@@ -272,6 +312,25 @@ void TzimWandblattPainter::EntryColors(const std::string& kind, const std::strin
     back = ColorFromText(colorText, FarbeTransparent);
 }
 
+QImage TzimWandblattPainter::DayPicture(TDateTime date) {
+    std::string picture;
+    try {
+        picture = DayPictureFile(date);
+        if (!FileExists(picture))
+            return {};
+        PictureRequest request;
+        request.atLeast = QSize(std::max(TagBreite, 1), std::max(TagHoehe, 1));
+        return DecodePicture(picture, request).image;
+    } catch (const std::exception& e) {
+        // One unreadable picture in a folder must not cost the calendar: the cell stays
+        // without it, and the reason is told once per painting.
+        const std::string name = picture.empty() ? DateToText(date) : picture;
+        if (failedDayPictures_.insert(name).second)
+            NoteOnStandardError("Das Tagesbild " + name + " wird ausgelassen: " + e.what());
+        return {};
+    }
+}
+
 void TzimWandblattPainter::PaintCell(int left, int top, const TKalenderTagRecord& day) {
     const int bottom = top + TagHoehe;
     const TDateTime date = day.Date;
@@ -294,18 +353,16 @@ void TzimWandblattPainter::PaintCell(int left, int top, const TKalenderTagRecord
     Canvas_->rectangle(left, top, left + TagBreite, bottom);
 
     if (MitTagesHintergrundbild) {
-        const std::string picture = DayPictureFile(date);
-        if (FileExists(picture)) {
-            QImage image;
-            LoadPicture(image, picture);
+        const QImage image = DayPicture(date);
+        if (!image.isNull())
             Canvas_->stretchDraw(QRect(left, top, TagBreite, TagHoehe), image);
-        }
     }
 
     if (!day.CountdownText.empty()) {
         const TFontSpec saved = Canvas_->font();
         TFontSpec countdown = saved;
         TextToFont(CountdownFont, countdown);
+        countdown.size = ClampFontSize(countdown.size);
         Canvas_->setFont(countdown);
         const int c = Canvas_->textHeight("99");
         DrawCellText(left + 2, countdown.color, 1, day.CountdownText, c, TagBreite - 2, bottom - c - 1);
@@ -320,19 +377,24 @@ void TzimWandblattPainter::PaintCell(int left, int top, const TKalenderTagRecord
         y += g;
         DrawCellText(left, FarbeSchrift, TerminAusrichtung, holiday, lineBox, TagBreite, y);
     }
-    const int entries = CountSemicolons(day.Texts);
-    for (int i = 0; i < entries; ++i) {
-        const std::string text(ListItem(day.Texts, i));
-        TColor textColor, back;
-        EntryColors(std::string(ListItem(day.Kinds, i)), std::string(ListItem(day.Colors, i)), textColor,
-                    back);
+    // One pass over the three lists side by side; once a line no longer fits, none after it
+    // does, since y only grows.
+    ListCursor texts(day.Texts);
+    ListCursor kinds(day.Kinds);
+    ListCursor colors(day.Colors);
+    while (!texts.atEnd()) {
+        const std::string_view text = texts.next();
+        const std::string_view kind = kinds.next();
+        const std::string_view colorText = colors.next();
         if (text.empty())
             continue;
         y += g;
         if (y >= bottom - g)
-            continue;
+            break;
+        TColor textColor, back;
+        EntryColors(kind, colorText, textColor, back);
         SetBrush(back == FarbeTransparent ? cell : back);
-        DrawCellText(left, textColor, TerminAusrichtung, text, lineBox, TagBreite, y);
+        DrawCellText(left, textColor, TerminAusrichtung, std::string(text), lineBox, TagBreite, y);
     }
 }
 

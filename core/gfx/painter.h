@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/colors.h"
@@ -88,12 +90,22 @@ public:
     std::string CountdownFont = "Arial;10;0;0;";
 
 private:
+    std::set<std::string> failedDayPictures_;
+
+protected:
+    // Brings every number of the design into the range of its key (core/design.h).
+    void ClampDesignNumbers();
+
+private:
     void SetBrush(TColor color);
     void DrawCellText(int x, TColor color, int alignment, const std::string& text, int h, int w, int y);
     void PaintNote();
     void PaintGrid(const std::vector<TKalenderTagRecord>& days);
     void PaintCell(int left, int top, const TKalenderTagRecord& day);
-    void EntryColors(const std::string& kind, const std::string& colorText, TColor& text, TColor& back) const;
+    // The picture of a day cell, decoded no larger than the cell needs; null without one or
+    // when it cannot be read.
+    QImage DayPicture(TDateTime date);
+    void EntryColors(std::string_view kind, std::string_view colorText, TColor& text, TColor& back) const;
 };
 
 }  // namespace zim

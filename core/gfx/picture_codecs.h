@@ -7,6 +7,8 @@
 // and turns a jump into a false result. The C++ caller then throws, so no exception and no
 // longjmp ever crosses a frame with a destructor.
 
+#include "core/gfx/pictures.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -30,6 +32,35 @@ FilePtr OpenForReading(const std::string& file);
 void CheckPictureSize(std::uint64_t width, std::uint64_t height);
 // An image for the decoders, checked with CheckPictureSize; throws when it cannot be had.
 QImage NewImage(int width, int height, QImage::Format format);
+
+// Which pixels of a picture a decoder keeps: from (left, top) every step-th column and row,
+// width x height of them. Made from a request once the header has given the picture's size.
+struct SampleGrid {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int step = 1;
+    bool empty() const { return width <= 0 || height <= 0; }
+    // The last picture row the grid needs, plus one.
+    std::int64_t endRow() const { return top + std::int64_t{height - 1} * step + 1; }
+};
+// The region of the request within the picture, or for a request with atLeast every n-th
+// pixel, n as large as keeps the size at least atLeast.
+SampleGrid GridOf(const PictureRequest& request, int pictureWidth, int pictureHeight);
+
+// The first rows of the image, sharing its pixels.
+QImage KeepTopRows(QImage image, int rows);
+
+// The decoders behind DecodePicture; failures are thrown.
+PicturePart DecodeJpeg(const std::string& file, const PictureRequest& request);
+PicturePart DecodePng(const std::string& file, const PictureRequest& request, bool toRgb);
+PicturePart DecodeBmp(const std::string& file, const PictureRequest& request);
+
+// The size of the file in bytes, for the checks against what a header claims.
+std::uint64_t FileSize(FILE* file);
+// Throws when the file has fewer bytes than any encoding of a picture this size could have.
+void RequireData(std::uint64_t have, std::uint64_t least, std::uint64_t width, std::uint64_t height);
 
 // The size of the picture as its headers give it, for PictureBounds; nothing else is read.
 // Failures are thrown.

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -27,10 +30,10 @@ FilePtr OpenForReading(const std::string& file) {
 
 // A header may claim any size; 2^28 pixels (16384 x 16384, 1 GiB as RGB32) is far beyond any
 // wallpaper and keeps a hostile or damaged file from exhausting the memory before decoding.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+constexpr std::uint64_t kMaxPixels = kMaxPicturePixels;
 
 void CheckPictureSize(std::uint64_t width, std::uint64_t height) {
-    if (width * height > kMaxPixels) {
+    if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels) {
         throw std::runtime_error("Das Bild ist mit " + std::to_string(width) + " × " +
                                  std::to_string(height) + " Punkten zu groß.");
     }
@@ -44,6 +47,52 @@ QImage NewImage(int width, int height, QImage::Format format) {
                                  std::to_string(height) + " Punkten zu groß.");
     }
     return image;
+}
+
+SampleGrid GridOf(const PictureRequest& request, int pictureWidth, int pictureHeight) {
+    SampleGrid grid;
+    const QRect picture(0, 0, pictureWidth, pictureHeight);
+    if (!request.atLeast.isEmpty()) {
+        const int across = std::max(1, pictureWidth / std::max(1, request.atLeast.width()));
+        const int down = std::max(1, pictureHeight / std::max(1, request.atLeast.height()));
+        grid.step = std::min(across, down);
+        grid.width = (pictureWidth + grid.step - 1) / grid.step;
+        grid.height = (pictureHeight + grid.step - 1) / grid.step;
+        return grid;
+    }
+    const QRect part = request.region.isEmpty() ? picture : picture.intersected(request.region);
+    if (part.isEmpty())
+        return grid;
+    grid.left = part.left();
+    grid.top = part.top();
+    grid.width = part.width();
+    grid.height = part.height();
+    return grid;
+}
+
+QImage KeepTopRows(QImage image, int rows) {
+    if (rows >= image.height())
+        return image;
+    auto* owner = new QImage(std::move(image));
+    uchar* bits = owner->bits();
+    return QImage(
+        bits, owner->width(), rows, owner->bytesPerLine(), owner->format(),
+        [](void* whole) { delete static_cast<QImage*>(whole); }, owner);
+}
+
+std::uint64_t FileSize(FILE* file) {
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void RequireData(std::uint64_t have, std::uint64_t least, std::uint64_t width, std::uint64_t height) {
+    if (have < least) {
+        throw std::runtime_error("Die Datei ist mit " + std::to_string(have) +
+                                 " Bytes zu kurz für ein Bild von " + std::to_string(width) + " × " +
+                                 std::to_string(height) + " Punkten.");
+    }
 }
 
 std::string CannotWrite(const std::string& file) {
@@ -90,6 +139,10 @@ void DecodeByExtension(QImage& image, const std::string& file) {
     }
 }
 
+std::string FormatPixels(long long width, long long height) {
+    return std::to_string(width) + " × " + std::to_string(height);
+}
+
 void ShowLoadFailure(const std::string& file) {
     ShowInformation("Fehler beim Anzeigen von : " + file + "\n" + "Typ:" + UpperExtension(file));
 }
@@ -105,16 +158,34 @@ void LoadPicture(QImage& image, const std::string& file) {
     }
 }
 
-PictureLoad::PictureLoad(std::string file)
-    : file_(std::move(file)), image_(std::async(std::launch::async, [file = file_] {
-          QImage image;
-          DecodeByExtension(image, file);
-          return image;
-      })) {}
+PicturePart DecodePicture(const std::string& file, const PictureRequest& request) {
+    const std::string ext = UpperExtension(file);
+    if (ext == ".BMP")
+        return DecodeBmp(file, request);
+    if (ext == ".PNG")
+        return DecodePng(file, request, true);
+    return DecodeJpeg(file, request);
+}
 
-QImage PictureLoad::take() {
+void CheckWallpaperSize(long long width, long long height) {
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        width * height > kMaxPicturePixels) {
+        throw std::runtime_error(
+            "Ein Hintergrundbild von " + FormatPixels(width, height) +
+            " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind höchstens " +
+            std::to_string(kMaxPicturePixels) + " Punkte und je Seite 1 bis " +
+            std::to_string(kMaxPictureSide) + " Punkte.");
+    }
+}
+
+PictureLoad::PictureLoad(std::string file, PictureRequest request)
+    : file_(std::move(file)),
+      part_(
+          std::async(std::launch::async, [file = file_, request] { return DecodePicture(file, request); })) {}
+
+PicturePart PictureLoad::take() {
     try {
-        return image_.get();
+        return part_.get();
     } catch (...) {
         ShowLoadFailure(file_);
         throw;

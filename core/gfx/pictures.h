@@ -8,7 +8,9 @@
 // as std::runtime_error; the libraries' C frames are never unwound by an exception.
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <future>
 #include <string>
@@ -26,8 +28,37 @@ bool LoadPng(QImage& image, const std::string& file, bool toRgb);
 void LoadJpeg(QImage& image, const std::string& file);
 
 // Reads a Windows bitmap file: core, info and V2..V5 headers; 1, 4, 8, 16, 24 and 32 bits;
-// uncompressed or with bit-field masks; bottom-up or top-down. An alpha channel is ignored.
+// uncompressed, with bit-field masks or run-length encoded (RLE8, RLE4); bottom-up or
+// top-down. An alpha channel is ignored. Pixels that run-length data skips or never reaches
+// take palette colour 0; runs past the end of a row or of the picture are dropped.
 void LoadBmp(QImage& image, const std::string& file);
+
+// The part of a picture a caller needs, so that memory follows what is shown and not what a
+// header claims.
+struct PictureRequest {
+    // In the picture's pixels; empty: the whole picture.
+    QRect region;
+    // Not empty: the picture may come smaller than it is, but not smaller than this (a day
+    // picture shown in a cell); region is then ignored.
+    QSize atLeast;
+    // A JPEG file that ends early gives the rows decoded so far instead of a failure.
+    bool allowTruncated = false;
+};
+
+struct PicturePart {
+    // RGB32; null when nothing of the picture lies in the region.
+    QImage image;
+    // The picture pixel at the image's top-left corner (for a decode at full size).
+    QPoint origin;
+    // The size the file's header gives.
+    QSize pictureSize;
+    // The file ended early; image holds the rows that decoded.
+    bool truncated = false;
+};
+
+// Decodes the requested part of a picture, chosen by extension as LoadPicture does. Failures
+// are thrown; no message is shown. A region may grow to the JPEG's block grid.
+PicturePart DecodePicture(const std::string& file, const PictureRequest& request);
 
 // Loads a picture by its upper-cased extension: ".BMP" as a bitmap, ".PNG" as PNG, anything
 // else as JPEG. On failure shows "Fehler beim Anzeigen von : <file>\nTyp:<EXT>" as an
@@ -38,13 +69,20 @@ void LoadPicture(QImage& image, const std::string& file);
 // then behaves as LoadPicture: on failure it shows the message on the caller's thread and throws.
 class PictureLoad {
 public:
-    explicit PictureLoad(std::string file);
-    QImage take();
+    explicit PictureLoad(std::string file, PictureRequest request = {});
+    PicturePart take();
 
 private:
     std::string file_;
-    std::future<QImage> image_;
+    std::future<PicturePart> part_;
 };
+
+// The largest picture the decoders make and the largest wallpaper: 2^28 pixels, no side
+// longer than a JPEG side may be.
+inline constexpr long long kMaxPicturePixels = 1LL << 28;
+inline constexpr int kMaxPictureSide = 65500;
+// Throws a German message when a wallpaper of this size cannot be made; nothing is allocated.
+void CheckWallpaperSize(long long width, long long height);
 
 // Writes the image as a 24-bit uncompressed bottom-up Windows bitmap.
 void WriteBmp(const QImage& image, const std::string& file);

@@ -43,6 +43,9 @@ struct PngReadJob {
     int colorType = 0;  // after the transformations
     int channels = 0;   // after the transformations
     png_size_t rowBytes = 0;
+    bool interlaced = false;
+    int passes = 1;
+    std::uint64_t fileRowBytes = 0;  // before the transformations
     double fileGamma = kDefaultFileGamma;
     // Background colour in 8-bit samples of the file, not yet gamma corrected.
     int backgroundRed = 255;
@@ -107,8 +110,11 @@ bool PngHeaderPhase(PngReadJob* job, bool transform) {
 
     int bitDepth = 0;
     int colorType = 0;
-    png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    int interlace = PNG_INTERLACE_NONE;
+    png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     job->sourceColorType = colorType;
+    job->interlaced = interlace != PNG_INTERLACE_NONE;
+    job->fileRowBytes = (std::uint64_t{job->width} * png_get_channels(png, info) * bitDepth + 7) / 8;
     if (!transform) {
         return true;
     }
@@ -159,20 +165,12 @@ bool PngHeaderPhase(PngReadJob* job, bool transform) {
         png_set_strip_16(png);
 #endif
     }
-    png_set_interlace_handling(png);
+    job->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     job->colorType = png_get_color_type(png, info);
     job->channels = png_get_channels(png, info);
     job->rowBytes = png_get_rowbytes(png, info);
-    return true;
-}
-
-bool PngImagePhase(PngReadJob* job, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(job->png))) {
-        return false;
-    }
-    png_read_image(job->png, rows);
     return true;
 }
 
@@ -216,49 +214,109 @@ int Blend(int colour, int background, int alpha) {
     return (colour * alpha + background * (255 - alpha) + 127) / 255;
 }
 
+// Where the decoded rows go: the image of the grid, and the colours to blend alpha over.
+struct PngTarget {
+    SampleGrid grid;
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int bgRed = 255;
+    int bgGreen = 255;
+    int bgBlue = 255;
+};
+
+// Converts the grid's pixels of one decoded row into the image's row `outRow`.
+void ConvertPngRow(const PngReadJob& job, const PngTarget& t, const png_byte* row, int outRow) {
+    const SampleGrid& g = t.grid;
+    uchar* line = t.bits + outRow * t.bytesPerLine;
+    const int channels = job.channels;
+    if (channels >= 3) {
+        auto* out = reinterpret_cast<QRgb*>(line);
+        for (int x = 0; x < g.width; ++x) {
+            const png_byte* in =
+                row + (static_cast<std::size_t>(g.left) + std::size_t{1} * x * g.step) * channels;
+            if (channels == 4) {
+                out[x] = qRgb(Blend(in[0], t.bgRed, in[3]), Blend(in[1], t.bgGreen, in[3]),
+                              Blend(in[2], t.bgBlue, in[3]));
+            } else {
+                out[x] = qRgb(in[0], in[1], in[2]);
+            }
+        }
+        return;
+    }
+    for (int x = 0; x < g.width; ++x) {
+        const png_byte* in =
+            row + (static_cast<std::size_t>(g.left) + std::size_t{1} * x * g.step) * channels;
+        line[x] = channels == 2 ? static_cast<uchar>(Blend(in[0], t.bgRed, in[1])) : in[0];
+    }
+}
+
+bool InGrid(const SampleGrid& g, png_uint_32 y) {
+    return y >= static_cast<png_uint_32>(g.top) && (y - g.top) % g.step == 0 &&
+           (y - g.top) / g.step < static_cast<png_uint_32>(g.height);
+}
+
+// Reads the rows up to the last one the grid needs, one at a time: rows outside it are read
+// into `scratch` and dropped. An interlaced picture keeps the grid's rows at full width in
+// `kept` until its last pass has been combined into them.
+bool PngRowsPhase(PngReadJob* job, const PngTarget* target, png_bytep scratch, png_bytep kept) {
+    if (setjmp(png_jmpbuf(job->png))) {
+        return false;
+    }
+    const SampleGrid& g = target->grid;
+    const auto end = static_cast<png_uint_32>(g.endRow());
+    if (job->passes <= 1) {
+        for (png_uint_32 y = 0; y < end; ++y) {
+            png_read_row(job->png, scratch, nullptr);
+            if (InGrid(g, y)) {
+                ConvertPngRow(*job, *target, scratch, static_cast<int>((y - g.top) / g.step));
+            }
+        }
+        return true;
+    }
+    for (int pass = 0; pass < job->passes; ++pass) {
+        const png_uint_32 rows = pass + 1 < job->passes ? job->height : end;
+        for (png_uint_32 y = 0; y < rows; ++y) {
+            png_bytep row = InGrid(g, y) ? kept + (y - g.top) / g.step * job->rowBytes : scratch;
+            png_read_row(job->png, row, nullptr);
+        }
+    }
+    for (int r = 0; r < g.height; ++r) {
+        ConvertPngRow(*job, *target, kept + r * job->rowBytes, r);
+    }
+    return true;
+}
+
+// Deflate makes at most 1032 bytes of 1 (a run of 258 in under two bits), and every row
+// carries its filter byte.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
 }  // namespace
 
-bool LoadPng(QImage& image, const std::string& file, bool toRgb) {
-    image = QImage();
+PicturePart picture_detail::DecodePng(const std::string& file, const PictureRequest& request, bool toRgb) {
     PngReader reader(file, toRgb);
     PngReadJob& job = reader.job;
     if (!PngHeaderPhase(&job, true)) {
         reader.Fail();
     }
-    CheckPictureSize(job.width, job.height);
-    const int width = static_cast<int>(job.width);
-    const int height = static_cast<int>(job.height);
-
-    std::vector<png_byte> pixels(job.rowBytes * job.height);
-    std::vector<png_bytep> rows(job.height);
-    for (png_uint_32 y = 0; y < job.height; ++y) {
-        rows[y] = pixels.data() + y * job.rowBytes;
+    PicturePart part;
+    part.pictureSize = QSize(static_cast<int>(job.width), static_cast<int>(job.height));
+    PngTarget target;
+    target.grid = GridOf(request, static_cast<int>(job.width), static_cast<int>(job.height));
+    if (target.grid.empty()) {
+        return part;
     }
-    if (!PngImagePhase(&job, rows.data())) {
-        reader.Fail();
-    }
-
-    const int bgRed = GammaCorrected(job.backgroundRed, job.fileGamma);
-    const int bgGreen = GammaCorrected(job.backgroundGreen, job.fileGamma);
-    const int bgBlue = GammaCorrected(job.backgroundBlue, job.fileGamma);
+    CheckPictureSize(target.grid.width, target.grid.height);
+    RequireData(FileSize(job.file), (std::uint64_t{job.height} * (job.fileRowBytes + 1)) / kDeflateMaxRatio,
+                job.width, job.height);
+    target.bgRed = GammaCorrected(job.backgroundRed, job.fileGamma);
+    target.bgGreen = GammaCorrected(job.backgroundGreen, job.fileGamma);
+    target.bgBlue = GammaCorrected(job.backgroundBlue, job.fileGamma);
 
     QImage result;
     if (job.channels >= 3) {
-        result = NewImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const png_byte* in = rows[y];
-            auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-            for (int x = 0; x < width; ++x, in += job.channels) {
-                if (job.channels == 4) {
-                    out[x] = qRgb(Blend(in[0], bgRed, in[3]), Blend(in[1], bgGreen, in[3]),
-                                  Blend(in[2], bgBlue, in[3]));
-                } else {
-                    out[x] = qRgb(in[0], in[1], in[2]);
-                }
-            }
-        }
+        result = NewImage(target.grid.width, target.grid.height, QImage::Format_RGB32);
     } else if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
-        result = NewImage(width, height, QImage::Format_Indexed8);
+        result = NewImage(target.grid.width, target.grid.height, QImage::Format_Indexed8);
         png_colorp palette = nullptr;
         int count = 0;
         png_get_PLTE(job.png, job.info, &palette, &count);
@@ -267,20 +325,25 @@ bool LoadPng(QImage& image, const std::string& file, bool toRgb) {
             table[i] = qRgb(palette[i].red, palette[i].green, palette[i].blue);
         }
         result.setColorTable(table);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(result.scanLine(y), rows[y], width);
-        }
     } else {
-        result = NewImage(width, height, QImage::Format_Grayscale8);
-        for (int y = 0; y < height; ++y) {
-            const png_byte* in = rows[y];
-            uchar* out = result.scanLine(y);
-            for (int x = 0; x < width; ++x, in += job.channels) {
-                out[x] = job.channels == 2 ? Blend(in[0], bgRed, in[1]) : in[0];
-            }
-        }
+        result = NewImage(target.grid.width, target.grid.height, QImage::Format_Grayscale8);
     }
-    image = std::move(result);
+    target.bits = result.bits();
+    target.bytesPerLine = result.bytesPerLine();
+    std::vector<png_byte> scratch(job.rowBytes);
+    std::vector<png_byte> kept(job.passes > 1 ? job.rowBytes * static_cast<std::size_t>(target.grid.height)
+                                              : 0);
+    if (!PngRowsPhase(&job, &target, scratch.data(), kept.data())) {
+        reader.Fail();
+    }
+    part.origin = QPoint(target.grid.left, target.grid.top);
+    part.image = std::move(result);
+    return part;
+}
+
+bool LoadPng(QImage& image, const std::string& file, bool toRgb) {
+    image = QImage();
+    image = picture_detail::DecodePng(file, {}, toRgb).image;
     return true;
 }
 

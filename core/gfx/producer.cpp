@@ -79,8 +79,8 @@ void TzimWandblattIni::ReadSettings(const IniFile& ini) {
     }
     const std::string folder = ini.readString(kStandard, "GrafikV", "");
     const std::string single = ini.readString(kStandard, "GrafikD", "");
-    Modus = static_cast<unsigned char>(ini.readInteger(kStandard, "Modus", Modus));
-    SetOutputKind(ini.readInteger(kStandard, "AusgabeAls", 0));
+    Modus = static_cast<unsigned char>(ReadDesignInteger(ini, kStandard, design_key::Modus, Modus));
+    SetOutputKind(ReadDesignInteger(ini, kStandard, design_key::AusgabeAls, 0));
     if (FileExists(single)) {
         PictureList = {single};
     } else if (FolderExists(folder)) {
@@ -160,6 +160,9 @@ void TzimWandblattIni::LoadDesigns(const std::string& designFile, TDayFill fill)
 
 void TzimWandblattIni::Render(bool tile) {
     RenderCleanup cleanup{*this};
+    ClampDesignNumbers();
+    // Before anything is allocated: a size from the file may ask for gigabytes.
+    CheckWallpaperSize(Breite, Hoehe);
     QImage bitmap = MakeCanvasImage(Breite, Hoehe);
     {
         // The canvas's painter must have finished with the bitmap before it is written.
@@ -269,8 +272,10 @@ std::string TzimWandblattIni::DayPictureFile(TDateTime date) {
 
 void TzimWandblattPainter::MakeThumbnail(const std::string& picture, const std::string& thumbnail, int width,
                                          int height) {
-    QImage image;
-    LoadPicture(image, picture);
+    // A thumbnail needs a fraction of a photo's pixels: the decoders may drop the rest.
+    PictureRequest request;
+    request.atLeast = QSize(width, height);
+    const QImage image = DecodePicture(picture, request).image;
     WriteBmp(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation), thumbnail);
 }
 

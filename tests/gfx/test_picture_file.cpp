@@ -67,8 +67,12 @@ TEST_F(PicturesTest, BrokenPicturesShowTheMessageAndFail) {
     const std::size_t idat = pngBadCrc.find("IDAT");
     ASSERT_NE(idat, std::string::npos);
     pngBadCrc[idat + 20] ^= 0x55;
-    std::string bmpRle = ToString(BuildBmp({.name = "rle", .bits = 8}));
-    bmpRle[30] = 1;  // BI_RLE8
+    // Run-length encoding is read (see test_bmp), JPEG inside a bitmap is not, nor run
+    // lengths of the wrong depth.
+    std::string bmpJpeg = ToString(BuildBmp({.name = "jpeg_inside", .bits = 8}));
+    bmpJpeg[30] = 4;  // BI_JPEG
+    std::string bmpRle24 = ToString(BuildBmp({.name = "rle24", .bits = 24}));
+    bmpRle24[30] = 1;  // BI_RLE8
 
     struct Case {
         const char* name;
@@ -87,7 +91,8 @@ TEST_F(PicturesTest, BrokenPicturesShowTheMessageAndFail) {
         {"animation.gif", "GIF89a\x01\x02\x03\x04", ".GIF", nullptr},
         {"noextension", jpeg.substr(0, 100), "", nullptr},
         {"truncated.bmp", bmp.substr(0, bmp.size() - 10), ".BMP", nullptr},
-        {"rle.bmp", bmpRle, ".BMP", nullptr},
+        {"jpeg_compressed.bmp", bmpJpeg, ".BMP", nullptr},
+        {"rle8_of_24_bits.bmp", bmpRle24, ".BMP", nullptr},
         {"png_inside.bmp", png, ".BMP", nullptr},
         {"header_only.bmp", bmp.substr(0, 20), ".BMP", nullptr},
     };
