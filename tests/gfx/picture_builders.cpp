@@ -602,4 +602,129 @@ std::vector<BmpSpec> BmpCases() {
     return c;
 }
 
+QRgb RleColour(int index) {
+    return qRgb((index * 37 + 11) % 256, (index * 101 + 60) % 256, (255 - index * 7 + 256) % 256);
+}
+
+Bytes BuildRleBmp(int bits, int width, int height, const Bytes& runs, bool topDown) {
+    Bytes header;
+    Put(header, 40, 4);
+    Put(header, static_cast<std::uint32_t>(width), 4);
+    Put(header, static_cast<std::uint32_t>(topDown ? -height : height), 4);
+    Put(header, 1, 2);
+    Put(header, static_cast<std::uint32_t>(bits), 2);
+    Put(header, bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
+    Put(header, static_cast<std::uint32_t>(runs.size()), 4);
+    Put(header, 2835, 4);
+    Put(header, 2835, 4);
+    Put(header, 0, 4);
+    Put(header, 0, 4);
+    Bytes file = {'B', 'M'};
+    const int colours = 1 << bits;
+    const auto offset = static_cast<std::uint32_t>(14 + header.size() + 4 * colours);
+    Put(file, static_cast<std::uint32_t>(offset + runs.size()), 4);
+    Put(file, 0, 4);
+    Put(file, offset, 4);
+    file.insert(file.end(), header.begin(), header.end());
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = RleColour(i);
+        file.insert(file.end(), {static_cast<std::uint8_t>(qBlue(c)), static_cast<std::uint8_t>(qGreen(c)),
+                                 static_cast<std::uint8_t>(qRed(c)), 0});
+    }
+    file.insert(file.end(), runs.begin(), runs.end());
+    return file;
+}
+
+Bytes EncodeRle(int bits, const std::vector<std::vector<std::uint8_t>>& rows) {
+    Bytes out;
+    const bool four = bits == 4;
+    // Stored bottom row first.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const std::vector<std::uint8_t>& r = *row;
+        std::size_t x = 0;
+        while (x < r.size()) {
+            std::size_t run = 1;
+            while (x + run < r.size() && r[x + run] == r[x] && run < 255) {
+                ++run;
+            }
+            // A literal group needs three pixels; shorter leftovers go as runs.
+            if (run >= 3 || r.size() - x < 3) {
+                out.push_back(static_cast<std::uint8_t>(run));
+                out.push_back(four ? static_cast<std::uint8_t>(r[x] << 4 | r[x]) : r[x]);
+                x += run;
+                continue;
+            }
+            // A literal group up to the next run of three (at least three pixels long).
+            std::size_t end = x + 3;
+            while (end < r.size() && end - x < 255 &&
+                   !(end + 2 < r.size() && r[end] == r[end + 1] && r[end] == r[end + 2])) {
+                ++end;
+            }
+            const std::size_t count = end - x;
+            out.push_back(0);
+            out.push_back(static_cast<std::uint8_t>(count));
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < count; i += four ? 2 : 1, ++bytes) {
+                if (four) {
+                    const std::uint8_t low = i + 1 < count ? r[x + i + 1] : 0;
+                    out.push_back(static_cast<std::uint8_t>(r[x + i] << 4 | low));
+                } else {
+                    out.push_back(r[x + i]);
+                }
+            }
+            if (bytes % 2) {
+                out.push_back(0);
+            }
+            x = end;
+        }
+        out.push_back(0);
+        out.push_back(row + 1 == rows.rend() ? 1 : 0);
+    }
+    return out;
+}
+
+namespace {
+
+bool WriteJpegByRowsPhase(FILE* file, int width, int height, bool progressive, int quality,
+                          const std::function<const std::uint8_t*(int y)>* rowOf) {
+    jpeg_compress_struct cinfo;
+    TestJpegError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = TestJpegErrorExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>((*rowOf)(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+void WriteJpegByRows(const std::string& path, int width, int height, bool progressive, int quality,
+                     const std::function<const std::uint8_t*(int y)>& rowOf) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const bool ok = WriteJpegByRowsPhase(f, width, height, progressive, quality, &rowOf);
+    std::fclose(f);
+    ASSERT_TRUE(ok);
+}
+
 }  // namespace zim::test

@@ -104,6 +104,23 @@ Bytes BuildBmp(const BmpSpec& s);
 // One bitmap of every header, depth, mask and row order the reader must take.
 std::vector<BmpSpec> BmpCases();
 
+// The palette of the run-length bitmaps: 256 colours, each different from the others.
+QRgb RleColour(int index);
+// A bitmap (info header, full palette of RleColour) of the given run-length data: RLE8 for 8
+// bits, RLE4 for 4. The height is stored negative for a top-down bitmap.
+Bytes BuildRleBmp(int bits, int width, int height, const Bytes& runs, bool topDown = false);
+// Run-length encodes rows of palette indices, the top row first: repeated colours as runs,
+// the rest as literal groups, every row closed with its end mark, the picture with its own.
+Bytes EncodeRle(int bits, const std::vector<std::vector<std::uint8_t>>& rows);
+
+// ---------------------------------------------------------------------------------------
+// Large pictures, written row by row without holding them
+
+// Writes a baseline (or progressive) colour JPEG whose row y is rowOf(y) (RGB samples, 3 per
+// pixel); a failure fails the test.
+void WriteJpegByRows(const std::string& path, int width, int height, bool progressive, int quality,
+                     const std::function<const std::uint8_t*(int y)>& rowOf);
+
 // ---------------------------------------------------------------------------------------
 
 class PicturesTest : public test::TempHome {

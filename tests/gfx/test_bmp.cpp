@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zim {
 namespace {
@@ -73,6 +76,144 @@ TEST_F(PicturesTest, BmpRoundTripIs24BitBottomUp) {
         }
     }
     EXPECT_TRUE(Near(image.scaled(10, 6).pixel(9, 5), source.pixel(4, 2), 0));
+}
+
+// Palette indices of a test pattern with runs, single pixels and literal stretches.
+std::vector<std::vector<std::uint8_t>> RlePattern(int bits, int width, int height) {
+    const int colours = 1 << bits;
+    std::vector<std::vector<std::uint8_t>> rows(height, std::vector<std::uint8_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Runs in the left part, a colour per pixel in the right part.
+            const int index = x < width / 2 ? (y + x / 5) : (x * 3 + y);
+            rows[y][x] = static_cast<std::uint8_t>(index % colours);
+        }
+    }
+    return rows;
+}
+
+TEST_F(PicturesTest, RunLengthBitmapsDecode) {
+    struct Case {
+        const char* name;
+        int bits;
+        int width;
+        int height;
+        bool topDown;
+    };
+    const Case cases[] = {
+        {"rle8", 8, 40, 7, false},
+        {"rle4", 4, 37, 6, false},
+        {"rle8_long_runs", 8, 600, 3, false},
+        {"rle4_odd_literals", 4, 9, 5, false},
+        {"rle8_top_down", 8, 20, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = RlePattern(c.bits, c.width, c.height);
+        // A top-down bitmap stores its top row first, so the encoder gets the rows upside down.
+        const auto stored = c.topDown ? std::vector(rows.rbegin(), rows.rend()) : rows;
+        const std::string path = root() + c.name + ".bmp";
+        writeFile(path,
+                  ToString(BuildRleBmp(c.bits, c.width, c.height, EncodeRle(c.bits, stored), c.topDown)));
+        QImage image;
+        LoadPicture(image, path);
+        ASSERT_EQ(image.size(), QSize(c.width, c.height));
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if (image.pixel(x, y) != RleColour(rows[y][x]) && ++wrong < 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Hand-made run-length data of a bottom-up bitmap. Expected rows are given top row first as
+// palette indices; skipped pixels take colour 0.
+TEST_F(PicturesTest, RunLengthEscapesAndMalformedRunsStayInsideThePicture) {
+    struct Case {
+        const char* name;
+        int bits;
+        int width;
+        std::vector<std::vector<int>> expected;
+        Bytes runs;
+    };
+    const Case cases[] = {
+        {"delta_moves_right_and_up",
+         8,
+         4,
+         {{0, 0, 0, 0}, {0, 0, 0, 7}, {5, 5, 0, 0}},
+         {2, 5, 0, 2, 1, 1, 1, 7, 0, 1}},
+        {"run_past_the_row_end_is_dropped", 8, 3, {{2, 2, 2}, {4, 4, 4}}, {5, 4, 1, 6, 0, 0, 3, 2, 0, 1}},
+        {"rows_past_the_picture_end_are_dropped", 8, 2, {{3, 3}, {1, 1}}, {2, 1, 0, 0, 2, 3, 0, 0,   2, 9,
+                                                                           0, 0, 2, 9, 0, 2, 0, 200, 2, 9}},
+        {"literal_group_past_the_data_end", 8, 4, {{0, 0, 0, 0}, {6, 0, 0, 0}}, {1, 6, 0, 10, 1, 2, 3}},
+        {"literal_group_past_the_row_end", 8, 3, {{0, 0, 0}, {1, 2, 3}}, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}},
+        {"delta_past_the_data_end", 8, 2, {{0, 0}, {8, 0}}, {1, 8, 0, 2, 1}},
+        {"delta_far_right_then_a_run", 8, 3, {{0, 0, 0}, {0, 0, 0}}, {0, 2, 255, 0, 3, 4, 0, 1}},
+        {"no_end_mark", 8, 2, {{0, 0}, {5, 5}}, {2, 5}},
+        {"rle4_alternating_run_and_literals",
+         4,
+         5,
+         {{3, 4, 5, 0, 0}, {1, 2, 1, 2, 1}},
+         {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}},
+        {"rle4_run_past_the_row_end", 4, 3, {{0, 0, 0}, {9, 10, 9}}, {200, 0x9A, 0, 1}},
+        {"lone_count_byte", 8, 2, {{0, 0}, {0, 0}}, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int height = static_cast<int>(c.expected.size());
+        const std::string path = root() + c.name + ".bmp";
+        writeFile(path, ToString(BuildRleBmp(c.bits, c.width, height, c.runs)));
+        QImage image;
+        LoadBmp(image, path);
+        ASSERT_EQ(image.size(), QSize(c.width, height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                EXPECT_EQ(image.pixel(x, y), RleColour(c.expected[y][x])) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PicturesTest, BitmapPartsAndReducedBitmaps) {
+    const auto rows = RlePattern(8, 60, 40);
+    const std::string rle = root() + "part.bmp";
+    writeFile(rle, ToString(BuildRleBmp(8, 60, 40, EncodeRle(8, rows))));
+    const std::string plain = root() + "plain.bmp";
+    writeFile(plain, ToString(BuildBmp({.name = "plain", .bits = 24, .width = 60, .height = 40})));
+    const auto rleColour = [&](int x, int y) { return RleColour(rows[y][x]); };
+    const auto plainColour = [](int x, int y) { return BmpColour({.bits = 24}, x, y); };
+    const std::pair<std::string, std::function<QRgb(int, int)>> files[] = {{rle, rleColour},
+                                                                           {plain, plainColour}};
+    for (const auto& [path, colour] : files) {
+        SCOPED_TRACE(path);
+        // A region: exactly its pixels, placed by the origin.
+        PictureRequest part;
+        part.region = QRect(13, 7, 30, 20);
+        PicturePart got = DecodePicture(path, part);
+        EXPECT_EQ(got.pictureSize, QSize(60, 40));
+        EXPECT_EQ(got.origin, QPoint(13, 7));
+        ASSERT_EQ(got.image.size(), QSize(30, 20));
+        for (const QPoint p : {QPoint(13, 7), QPoint(42, 26), QPoint(30, 15)}) {
+            EXPECT_EQ(got.image.pixel(p - got.origin), colour(p.x(), p.y())) << p.x() << "," << p.y();
+        }
+        // A region reaching out of the picture is cut to it; one outside gives nothing.
+        part.region = QRect(50, -5, 100, 10);
+        got = DecodePicture(path, part);
+        EXPECT_EQ(got.origin, QPoint(50, 0));
+        EXPECT_EQ(got.image.size(), QSize(10, 5));
+        part.region = QRect(-100, -100, 50, 50);
+        EXPECT_TRUE(DecodePicture(path, part).image.isNull());
+        // Reduced: every second pixel still covers at least the size asked for.
+        PictureRequest reduced;
+        reduced.atLeast = QSize(25, 15);
+        got = DecodePicture(path, reduced);
+        ASSERT_EQ(got.image.size(), QSize(30, 20));
+        EXPECT_EQ(got.image.pixel(7, 9), colour(14, 18));
+    }
 }
 
 }  // namespace

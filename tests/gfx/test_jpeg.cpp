@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,152 @@ TEST_F(PicturesTest, JpegQualityIsApplied) {
     // IJG: quality 30 scales by 5000/30 %, quality 100 leaves every entry 1.
     EXPECT_EQ(ReadJpegFacts(low).lumaDcQuant, (16 * (5000 / 30) + 50) / 100);
     EXPECT_EQ(ReadJpegFacts(high).lumaDcQuant, 1);
+}
+
+// Four solid quarters, so every decoded pixel can be checked against its place.
+std::vector<int> Quarter(int x, int y, int width, int height) {
+    if (y < height / 2)
+        return x < width / 2 ? std::vector<int>{220, 20, 30} : std::vector<int>{20, 200, 40};
+    return x < width / 2 ? std::vector<int>{30, 40, 210} : std::vector<int>{230, 220, 20};
+}
+
+QRgb QuarterRgb(int x, int y, int width, int height) {
+    const std::vector<int> v = Quarter(x, y, width, height);
+    return qRgb(v[0], v[1], v[2]);
+}
+
+TEST_F(PicturesTest, JpegPartsAreCutToTheRegionOrScaledDown) {
+    constexpr int kWidth = 256;
+    constexpr int kHeight = 128;
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::string path = root() + (progressive ? "p.jpg" : "b.jpg");
+        WriteTestJpeg(path, kWidth, kHeight, 3, JCS_RGB, JCS_YCbCr, progressive,
+                      [](int x, int y) { return Quarter(x, y, kWidth, kHeight); });
+
+        PictureRequest request;
+        request.region = QRect(100, 50, 60, 40);
+        PicturePart part = DecodePicture(path, request);
+        EXPECT_EQ(part.pictureSize, QSize(kWidth, kHeight));
+        EXPECT_FALSE(part.truncated);
+        // Columns start on libjpeg's block grid at or before the region; rows exactly.
+        EXPECT_LE(part.origin.x(), 100);
+        EXPECT_GT(part.origin.x(), 100 - 16);
+        EXPECT_EQ(part.origin.y(), 50);
+        ASSERT_EQ(part.image.height(), 40);
+        EXPECT_GE(part.origin.x() + part.image.width(), 160);
+        EXPECT_LT(part.image.width(), kWidth);
+        for (const QPoint p : {QPoint(104, 54), QPoint(155, 54), QPoint(104, 86), QPoint(155, 86)}) {
+            EXPECT_TRUE(Near(part.image.pixel(p - part.origin), QuarterRgb(p.x(), p.y(), kWidth, kHeight), 8))
+                << p.x() << "," << p.y();
+        }
+
+        request.region = QRect(kWidth, 0, 10, 10);
+        EXPECT_TRUE(DecodePicture(path, request).image.isNull());
+
+        // Scaled by libjpeg: 2/8 is the least that keeps 60 x 20.
+        PictureRequest small;
+        small.atLeast = QSize(60, 20);
+        part = DecodePicture(path, small);
+        ASSERT_EQ(part.image.size(), QSize(64, 32));
+        EXPECT_TRUE(Near(part.image.pixel(8, 4), QuarterRgb(0, 0, kWidth, kHeight), 10));
+        EXPECT_TRUE(Near(part.image.pixel(56, 28), QuarterRgb(kWidth - 1, kHeight - 1, kWidth, kHeight), 10));
+    }
+}
+
+TEST_F(PicturesTest, ATruncatedJpegGivesWhatDecodedWhereTheCallerTakesParts) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 256;
+    // A solid top band, then noise that fills the file evenly.
+    const auto pixel = [](int x, int y) {
+        if (y < 32)
+            return std::vector<int>{200, 30, 40};
+        const unsigned h = static_cast<unsigned>(x * 2654435761u ^ y * 40503u);
+        return std::vector<int>{static_cast<int>(h % 256), static_cast<int>(h / 256 % 256),
+                                static_cast<int>(h / 65536 % 256)};
+    };
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::string whole = root() + "whole.jpg";
+        WriteTestJpeg(whole, kWidth, kHeight, 3, JCS_RGB, JCS_YCbCr, progressive, pixel);
+        const std::string cut = root() + "cut.jpg";
+        const std::string bytes = readFile(whole);
+        writeFile(cut, bytes.substr(0, bytes.size() / 2));
+
+        // Whole pictures stay strict.
+        QImage image;
+        EXPECT_THROW(LoadJpeg(image, cut), std::runtime_error);
+        PictureRequest strict;
+        EXPECT_THROW(DecodePicture(cut, strict), std::runtime_error);
+
+        PictureRequest partial;
+        partial.allowTruncated = true;
+        const PicturePart part = DecodePicture(cut, partial);
+        EXPECT_TRUE(part.truncated);
+        ASSERT_FALSE(part.image.isNull());
+        EXPECT_EQ(part.image.width(), kWidth);
+        EXPECT_TRUE(Near(part.image.pixel(10, 10), qRgb(200, 30, 40), 8));
+        if (progressive) {
+            // Every scan that arrived covers the whole picture.
+            EXPECT_EQ(part.image.height(), kHeight);
+        } else {
+            // Rows stop where the data stops.
+            EXPECT_GE(part.image.height(), 32);
+            EXPECT_LT(part.image.height(), kHeight);
+        }
+        EXPECT_FALSE(DecodePicture(whole, partial).truncated);
+    }
+}
+
+// Sets the size in the frame header (SOF0 or SOF2) of a JPEG held in memory.
+std::string WithClaimedSize(std::string jpeg, int width, int height) {
+    std::size_t sof = jpeg.find("\xFF\xC0");
+    if (sof == std::string::npos)
+        sof = jpeg.find("\xFF\xC2");
+    EXPECT_NE(sof, std::string::npos);
+    if (sof == std::string::npos)
+        return jpeg;
+    jpeg[sof + 5] = static_cast<char>(height >> 8);
+    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(width >> 8);
+    jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+TEST_F(PicturesTest, JpegsMuchShorterThanTheirClaimedSizeAreRefused) {
+    struct Case {
+        const char* name;
+        int components;
+        J_COLOR_SPACE space;
+        bool progressive;
+    };
+    const Case cases[] = {{"baseline", 3, JCS_YCbCr, false}, {"progressive_cmyk", 4, JCS_CMYK, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string small = root() + c.name + ".jpg";
+        WriteTestJpeg(small, 16, 16, c.components, c.components == 4 ? JCS_CMYK : JCS_RGB, c.space,
+                      c.progressive, [&](int, int) { return std::vector<int>(c.components, 100); });
+        const std::string huge = root() + c.name + "_huge.jpg";
+        writeFile(huge, WithClaimedSize(readFile(small), 16384, 16384));
+        for (const bool region : {false, true}) {
+            PictureRequest request;
+            request.allowTruncated = true;
+            if (region)
+                request.region = QRect(0, 0, 1920, 1080);
+            try {
+                DecodePicture(huge, request);
+                ADD_FAILURE() << "no failure";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("zu kurz für ein Bild von 16384 × 16384 Punkten"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        // The header alone still gives the size.
+        QRect rect;
+        PictureBounds(huge, rect);
+        EXPECT_EQ(rect.size(), QSize(16384, 16384));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace zim {
 namespace {
 
@@ -73,6 +75,84 @@ TEST_F(PicturesTest, NonPngWithPngExtensionIsNotAValidPng) {
             EXPECT_STREQ(e.what(), "Is not a valid PNG !");
         }
         EXPECT_TRUE(image.isNull()) << "the image is emptied first";
+    }
+}
+
+TEST_F(PicturesTest, PngPartsKeepOnlyTheRowsAndColumnsAskedFor) {
+    for (const PngSpec& base : PngCases()) {
+        SCOPED_TRACE(base.name);
+        for (const bool interlaced : {false, true}) {
+            SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+            // The cases are made for 5 x 3 pixels: their pattern repeats over the larger picture.
+            PngSpec spec = base;
+            spec.width = 23;
+            spec.height = 17;
+            spec.interlaced = interlaced;
+            spec.samples = [&base](int x, int y) { return base.samples(x % 5, y % 3); };
+            spec.expected = [&base](int x, int y) { return base.expected(x % 5, y % 3); };
+            const std::string path = root() + spec.name + (interlaced ? "_i.png" : ".png");
+            WritePng(path, spec);
+
+            PictureRequest request;
+            request.region = QRect(5, 3, 11, 9);
+            PicturePart part = DecodePicture(path, request);
+            EXPECT_EQ(part.pictureSize, QSize(23, 17));
+            EXPECT_EQ(part.origin, QPoint(5, 3));
+            ASSERT_EQ(part.image.size(), QSize(11, 9));
+            for (int y = 0; y < 9; ++y) {
+                for (int x = 0; x < 11; ++x) {
+                    EXPECT_TRUE(Near(part.image.pixel(x, y), spec.expected(x + 5, y + 3), 1))
+                        << x << "," << y;
+                }
+            }
+
+            // Every third pixel keeps at least 7 x 5.
+            PictureRequest small;
+            small.atLeast = QSize(7, 5);
+            part = DecodePicture(path, small);
+            ASSERT_EQ(part.image.size(), QSize(8, 6));
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    EXPECT_TRUE(Near(part.image.pixel(x, y), spec.expected(3 * x, 3 * y), 1))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A PNG of a few bytes whose header claims 16384 x 16384 pixels: a valid small picture with its
+// IHDR size and checksum rewritten.
+std::string HugeClaimingPng(const std::string& valid) {
+    std::string png = valid;
+    const std::size_t ihdr = png.find("IHDR");
+    EXPECT_NE(ihdr, std::string::npos);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put(ihdr + 4, 16384);
+    put(ihdr + 8, 16384);
+    put(ihdr + 17,
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + ihdr), 17)));
+    return png;
+}
+
+TEST_F(PicturesTest, PngsMuchShorterThanTheirClaimedSizeAreRefused) {
+    const std::string bytes = HugeClaimingPng(readFile(WriteValidPng("ok.png")));
+    const std::string path = root() + "huge.png";
+    writeFile(path, bytes);
+    for (const bool region : {false, true}) {
+        PictureRequest request;
+        if (region)
+            request.region = QRect(0, 0, 1920, 1080);
+        try {
+            DecodePicture(path, request);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Die Datei ist mit " + std::to_string(bytes.size()) +
+                                                 " Bytes zu kurz für ein Bild von 16384 × 16384 Punkten.");
+        }
     }
 }
 
