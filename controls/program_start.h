@@ -1,7 +1,8 @@
 #pragma once
-// The start of the display program and the navigator: the command line, the answers to --help
-// and --version, what happens without a display, and the application object (which loads Qt's
-// German texts and binds the message boxes).
+// The start of the programs: the command line, the answers to --help and --version, the Qt
+// platform (offscreen for the display program, a display that answers for the programs with
+// windows) and the application object (which loads Qt's German texts and binds the message
+// boxes).
 
 #include <QString>
 
@@ -17,16 +18,23 @@ struct ProgramStart {
     std::string version;
     // The application's name, the title of its message boxes.
     QString name;
-    // Without a display (neither DISPLAY nor WAYLAND_DISPLAY set): empty, the program paints
-    // offscreen; else this message goes to standard error and the program ends with 1, unless
-    // QT_QPA_PLATFORM chooses a platform.
+    // A program without windows (the display program) paints offscreen whatever display the
+    // session has, and its messages become desktop notifications (standard error when no
+    // notification server takes them).
+    bool windowless = false;
+    // For a program with windows: written to standard error, after which the program ends
+    // with 1, when no display can show its windows.
     std::string noDisplayMessage;
-    // A switch with which the program paints offscreen also on a display; empty for none.
-    std::string offscreenSwitch;
 };
 
-// Takes the command line, answers --help, -h and --version, deals with a missing display,
-// makes the application object and runs the program in it. Returns the exit code.
+// For a program with windows, before its application object is made: a platform chosen in
+// QT_QPA_PLATFORM is kept when it can start, else QT_QPA_PLATFORM is set to the display that
+// answers. Without one, writes noDisplayMessage to standard error and returns false, where Qt
+// would abort the program with its own message.
+bool PrepareWindowPlatform(const std::string& noDisplayMessage);
+
+// Takes the command line, answers --help, -h and --version, chooses the platform, makes the
+// application object and runs the program in it. Returns the exit code.
 int RunProgram(int& argc, char** argv, const ProgramStart& start, const std::function<int()>& program);
 
 }  // namespace zim

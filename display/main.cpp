@@ -30,9 +30,7 @@ int main(int argc, char** argv) {
     start.help = kHelp;
     start.version = zim::kProductCaption;
     start.name = QStringLiteral("zimWandblatt");
-    // Without a display (or when only listing) the program paints offscreen and reports on
-    // standard error.
-    start.offscreenSwitch = "--liste";
+    start.windowless = true;
     return zim::RunProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))
             return zim::ListDays(std::cout);

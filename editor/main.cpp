@@ -6,12 +6,17 @@
 #include <memory>
 
 #include "controls/application.h"
+#include "controls/program_start.h"
 #include "core/command_line.h"
 #include "editor/main_window.h"
 #include "editor/single_instance.h"
 #include "platform/messages.h"
 
 int main(int argc, char** argv) {
+    if (!zim::PrepareWindowPlatform(
+            "zimWandblatt: kein Bildschirm gefunden, auf dem sich ein Fenster öffnen lässt "
+            "(DISPLAY und WAYLAND_DISPLAY fehlen oder antworten nicht).\n"))
+        return 1;
     zim::Application app(argc, argv);
     zim::SetCommandLine(argc, argv);
     // A second start ends at once and without a word.

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     start.version = "zimWandblatt_Navigator " ZIM_VERSION;
     start.name = QStringLiteral("Navigator für Wandblatt");
     start.noDisplayMessage =
-        "zimWandblatt_Navigator: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind "
-        "nicht gesetzt).\n";
+        "zimWandblatt_Navigator: kein Bildschirm gefunden, auf dem sich ein Fenster öffnen "
+        "lässt (DISPLAY und WAYLAND_DISPLAY fehlen oder antworten nicht).\n";
     return zim::RunProgram(argc, argv, start, [] {
         // Only the window's creation can fail here; failures of its buttons are reported where
         // they happen.

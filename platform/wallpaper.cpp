@@ -1,6 +1,8 @@
 #include "platform/wallpaper.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -21,9 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/outputs.h"
 
 namespace zim {
 
@@ -110,15 +114,16 @@ std::string PlasmaScript(const std::string& imageUri, int fillMode) {
            "}\n";
 }
 
-void SendPlasmaScriptOverDBus(const std::string& script, std::chrono::milliseconds timeout) {
+bool SendPlasmaScriptOverDBus(const std::string& script, std::chrono::milliseconds timeout) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return;
+        return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call << Q(script);
-    bus.call(call, QDBus::Block, static_cast<int>(timeout.count()));
+    return bus.call(call, QDBus::Block, static_cast<int>(timeout.count())).type() ==
+           QDBusMessage::ReplyMessage;
 }
 
 // Sway splits its commands at ";" and "," and expands the background path like a shell
@@ -130,6 +135,87 @@ bool SafeForSway(const std::string& path) {
 // hyprctl joins its arguments into one request line.
 bool SafeForHyprctl(const std::string& path) {
     return path.find_first_of("\n\r") == std::string::npos;
+}
+
+// The profile of a desktop process of `program` ("pcmanfm --desktop --profile LXDE") of this
+// user, "default" when it names none; nothing when there is no such process.
+std::optional<std::string> RunningDesktopProfile(const std::string& program) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() ||
+            !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != ::getuid())
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(in, arg, '\0');)
+            args.push_back(arg);
+        if (args.empty() || fs::path(args[0]).filename() != program ||
+            std::find(args.begin(), args.end(), "--desktop") == args.end())
+            continue;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i].starts_with("--profile="))
+                return args[i].substr(10);
+            if (args[i] == "--profile" && i + 1 < args.size())
+                return args[i + 1];
+        }
+        return "default";
+    }
+    return std::nullopt;
+}
+
+// Writes the keys into a section of a settings file (other lines stay) and reads them back;
+// true when the file holds them.
+bool WriteSettings(const std::string& path, const char* section,
+                   const std::vector<std::pair<std::string, std::string>>& keys) {
+    try {
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        {
+            IniFile ini(path);
+            for (const auto& [key, value] : keys)
+                ini.writeString(section, key, value);
+            ini.save();
+        }
+        const IniFile check(path);
+        for (const auto& [key, value] : keys) {
+            if (check.readString(section, key, "\x01") != value &&
+                "\"" + check.readString(section, key, "\x01") + "\"" != value)
+                return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// QSettings reads a value with "," as a list and interprets backslashes; quoted it is one string.
+std::string QSettingsString(const std::string& s) {
+    if (s.find_first_of(",;\"\\=") == std::string::npos)
+        return s;
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"')
+            r += '\\';
+        r += c;
+    }
+    return r + "\"";
+}
+
+// GLib's key files read backslashes as escapes and drop leading blanks.
+std::string GKeyFileString(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        if (c == '\\')
+            r += '\\';
+        r += c;
+    }
+    if (!r.empty() && r[0] == ' ')
+        r = "\\s" + r.substr(1);
+    return r;
 }
 
 // Runs tools one after the other. A tool that does not end within the time limit is killed,
@@ -196,6 +282,15 @@ public:
     // The copy that the desktop showed before, if any.
     const fs::path& previous() const { return previous_; }
 
+    // After the desktop did not take the new copy: it goes, the one shown stays.
+    void removeNewCopy() const {
+        if (!made_ || handed_ == file_ || handed_ == previous_)
+            return;
+        std::error_code ec;
+        fs::remove(handed_, ec);
+    }
+
+    // After the desktop took the new copy: the ones it showed before go.
     void removeOlderCopies() const {
         if (!made_ || handed_ == file_)
             return;
@@ -288,16 +383,23 @@ public:
     DesktopInstaller(const fs::path& file, bool tile, const WallpaperOptions& options)
         : tile_(tile), options_(options), runner_(options.toolTimeout), handed_(file, options.convertToPng) {}
 
-    void removeOlderCopies() const { handed_.removeOlderCopies(); }
+    // The desktop took the new copy, or did not: the copies that no setting names go.
+    void tidyUp(bool shown) const {
+        if (shown) {
+            handed_.removeOlderCopies();
+        } else {
+            handed_.removeNewCopy();
+        }
+    }
 
-    void userCommand(const std::string& command) {
+    bool userCommand(const std::string& command) {
         std::vector<std::string> words = SplitCommandLine(command);
         if (words.empty())
-            return;
+            return false;
         const QString program =
             words[0].find('/') != std::string::npos ? Q(words[0]) : FindTool(words[0].c_str());
         if (program.isEmpty())
-            return;
+            return false;
         QStringList args;
         for (size_t i = 1; i < words.size(); ++i) {
             std::string w = words[i];
@@ -308,10 +410,12 @@ public:
             }
             args << Q(w);
         }
-        runner_.run(program, args);
+        return runner_.run(program, args);
     }
 
-    void desktop(DesktopKind kind) {
+    // True when the desktop took the new copy: its tool succeeded, and where the setting can
+    // be read back, it names the copy.
+    bool desktop(DesktopKind kind) {
         switch (kind) {
             case DesktopKind::Kde:
                 return kde();
@@ -322,9 +426,9 @@ public:
             case DesktopKind::Xfce:
                 return xfce();
             case DesktopKind::Lxqt:
-                return pcmanfm("pcmanfm-qt");
+                return pcmanfmQt();
             case DesktopKind::Lxde:
-                return pcmanfm("pcmanfm");
+                return pcmanfm();
             case DesktopKind::Gnome:
                 return gsettings("org.gnome.desktop.background", true);
             case DesktopKind::Hyprland:
@@ -336,8 +440,9 @@ public:
             case DesktopKind::X11:
                 return x11();
             case DesktopKind::None:
-                return;
+                return false;
         }
+        return false;
     }
 
 private:
@@ -345,10 +450,17 @@ private:
     QString centerOrTile() const { return tile_ ? QStringLiteral("tile") : QStringLiteral("center"); }
     QString gnomeOption() const { return tile_ ? QStringLiteral("wallpaper") : QStringLiteral("centered"); }
 
-    void gsettings(const char* schema, bool darkToo) {
+    // Without a session bus gsettings writes into memory and ends with 0: only reading the
+    // key back in a new process tells whether the desktop's setting changed.
+    bool readBack(const QString& tool, const QStringList& args, const QString& expected) {
+        QByteArray value;
+        return runner_.run(tool, args, &value) && QString::fromUtf8(value).trimmed() == expected;
+    }
+
+    bool gsettings(const char* schema, bool darkToo) {
         const QString tool = FindTool("gsettings");
         if (tool.isEmpty())
-            return;
+            return false;
         const QString uri = GVariantString(FileUri(file(false)));
         const QString s = QString::fromLatin1(schema);
         runner_.run(tool, {"set", s, "picture-uri", uri});
@@ -356,25 +468,28 @@ private:
         if (darkToo)
             runner_.run(tool, {"set", s, "picture-uri-dark", uri});
         runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
+        return readBack(tool, {"get", s, "picture-uri"}, uri);
     }
 
-    void mate() {
+    bool mate() {
         const QString tool = FindTool("gsettings");
         if (tool.isEmpty())
-            return;
+            return false;
         const QString s = QStringLiteral("org.mate.background");
-        runner_.run(tool, {"set", s, "picture-filename", GVariantString(file(false))});
+        const QString value = GVariantString(file(false));
+        runner_.run(tool, {"set", s, "picture-filename", value});
         runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
+        return readBack(tool, {"get", s, "picture-filename"}, value);
     }
 
-    void xfce() {
+    bool xfce() {
         const QString tool = FindTool("xfconf-query");
         if (tool.isEmpty())
-            return;
+            return false;
         const QString channel = QStringLiteral("xfce4-desktop");
         QByteArray listing;
         if (!runner_.run(tool, {"-c", channel, "-l"}, &listing))
-            return;
+            return false;
         QSet<QString> properties;
         QStringList images;
         for (const QByteArray& line : listing.split('\n')) {
@@ -385,76 +500,133 @@ private:
             if (p.endsWith(QLatin1String("/last-image")))
                 images << p;
         }
+        // Before xfdesktop has written its properties (a first login) there are none to
+        // change: they are made for every connected monitor on the first workspace.
+        if (images.isEmpty()) {
+            for (const OutputMode& m : ConnectedOutputs(options_.toolTimeout))
+                images << QStringLiteral("/backdrop/screen0/monitor%1/workspace0/last-image").arg(Q(m.name));
+        }
         const QString style = QString::number(tile_ ? 2 : 1);
+        const QString f = Q(file(false));
+        bool shown = !images.isEmpty();
         for (const QString& image : images) {
-            runner_.run(tool, {"-c", channel, "-p", image, "-s", Q(file(false))});
+            if (properties.contains(image)) {
+                runner_.run(tool, {"-c", channel, "-p", image, "-s", f});
+            } else {
+                runner_.run(tool, {"-c", channel, "-p", image, "-n", "-t", "string", "-s", f});
+            }
             const QString sibling = image.chopped(int(qstrlen("last-image"))) + QStringLiteral("image-style");
             if (properties.contains(sibling)) {
                 runner_.run(tool, {"-c", channel, "-p", sibling, "-s", style});
             } else {
                 runner_.run(tool, {"-c", channel, "-p", sibling, "-n", "-t", "int", "-s", style});
             }
+            shown = readBack(tool, {"-c", channel, "-p", image}, f) && shown;
         }
+        return shown;
     }
 
-    void kde() {
+    bool kde() {
         const std::string script = PlasmaScript(FileUri(file(false)), tile_ ? 3 : 6);
         if (options_.sendPlasmaScript) {
             options_.sendPlasmaScript(script);
-        } else {
-            SendPlasmaScriptOverDBus(script, options_.toolTimeout);
+            return true;
         }
+        return SendPlasmaScriptOverDBus(script, options_.toolTimeout);
     }
 
-    void pcmanfm(const char* name) {
-        const QString tool = FindTool(name);
-        if (tool.isEmpty())
-            return;
-        runner_.run(tool, {"--set-wallpaper", Q(file(false)), "--wallpaper-mode=" + centerOrTile()});
+    // pcmanfm and pcmanfm-qt asked while their desktop does not run become the first instance
+    // themselves and never end; then their settings file is written instead, which the desktop
+    // reads when it starts.
+    bool pcmanfmQt() {
+        const std::optional<std::string> running = RunningDesktopProfile("pcmanfm-qt");
+        const std::string f = file(false);
+        // It keeps the mode only when its settings hold it, also when it runs.
+        const std::string settings =
+            UserConfigFolder() + "pcmanfm-qt/" + running.value_or("lxqt") + "/settings.conf";
+        const bool written = WriteSettings(
+            settings, "Desktop",
+            {{"Wallpaper", QSettingsString(f)}, {"WallpaperMode", centerOrTile().toStdString()}});
+        if (running) {
+            const QString tool = FindTool("pcmanfm-qt");
+            if (tool.isEmpty())
+                return false;
+            runner_.run(tool, {"--set-wallpaper", Q(f), "--wallpaper-mode=" + centerOrTile()});
+            return IniFile(settings).readString("Desktop", "Wallpaper", "") == f;
+        }
+        return written;
     }
 
-    void sway() {
+    bool pcmanfm() {
+        const std::optional<std::string> running = RunningDesktopProfile("pcmanfm");
+        const std::string f = file(false);
+        if (running) {
+            const QString tool = FindTool("pcmanfm");
+            return !tool.isEmpty() &&
+                   runner_.run(tool, {"--set-wallpaper", Q(f), "--wallpaper-mode=" + centerOrTile()});
+        }
+        // One file per monitor; the first always.
+        const fs::path folder = fs::path(UserConfigFolder()) / "pcmanfm" / "LXDE";
+        std::vector<std::string> files = {(folder / "desktop-items-0.conf").string()};
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("desktop-items-") && name.ends_with(".conf") &&
+                std::find(files.begin(), files.end(), entry.path().string()) == files.end())
+                files.push_back(entry.path().string());
+        }
+        bool written = true;
+        for (const std::string& path : files) {
+            written = WriteSettings(path, "*",
+                                    {{"wallpaper_mode", centerOrTile().toStdString()},
+                                     {"wallpaper", GKeyFileString(f)}}) &&
+                      written;
+        }
+        return written;
+    }
+
+    bool sway() {
         const QString tool = FindTool("swaymsg");
         if (tool.isEmpty())
-            return;
+            return false;
         const std::string f = file(true);
         if (!SafeForSway(f))
-            return;
+            return false;
         const QString word = f.find(' ') != std::string::npos ? "\"" + Q(f) + "\"" : Q(f);
-        runner_.run(tool, {"output", "*", "bg", word, centerOrTile()});
+        return runner_.run(tool, {"output", "*", "bg", word, centerOrTile()});
     }
 
-    void hyprland() {
+    bool hyprland() {
         const QString tool = FindTool("hyprctl");
         if (tool.isEmpty())
-            return;
+            return false;
         const std::string f = file(true);
         if (!SafeForHyprctl(f))
-            return;
+            return false;
         runner_.run(tool, {"hyprpaper", "preload", Q(f)});
-        runner_.run(tool, {"hyprpaper", "wallpaper", "," + Q(f)});
+        if (!runner_.run(tool, {"hyprpaper", "wallpaper", "," + Q(f)}))
+            return false;
         // hyprpaper keeps every preloaded picture in memory until it is unloaded.
         if (!handed_.previous().empty() && SafeForHyprctl(handed_.previous().string())) {
             runner_.run(tool, {"hyprpaper", "unload", Q(handed_.previous())});
         }
+        return true;
     }
 
-    void otherWayland() {
+    bool otherWayland() {
         const QString swww = FindTool("swww");
-        if (!swww.isEmpty() && runner_.run(swww, {"query"})) {
-            runner_.run(swww, {"img", Q(file(true))});
-            return;
-        }
+        if (!swww.isEmpty() && runner_.run(swww, {"query"}))
+            return runner_.run(swww, {"img", Q(file(true))});
         if (runner_.stopped())
-            return;
+            return false;
         const QString swaybg = FindTool("swaybg");
-        if (!swaybg.isEmpty())
-            startSwaybg(swaybg);
+        return !swaybg.isEmpty() && startSwaybg(swaybg);
     }
 
     // swaybg stays running to show the picture. The instance started last time is ended once
-    // the new one runs, or every new picture would add another layer and another process.
-    void startSwaybg(const QString& tool) {
+    // the new one runs, or every new picture would add another layer and another process; it
+    // is ended only then, so that the screen is never left without a background.
+    bool startSwaybg(const QString& tool) {
         const std::string runtime = UserRuntimeFolder();
         const std::string pidFile = runtime.empty() ? std::string() : runtime + "zimWandblatt-swaybg.pid";
         qint64 oldPid = 0;
@@ -470,30 +642,41 @@ private:
         p.setStandardErrorFile(QProcess::nullDevice());
         qint64 pid = 0;
         if (!p.startDetached(&pid))
-            return;
+            return false;
+        // swaybg gives no sign when it has drawn; one that cannot reach the compositor or
+        // read the picture ends at once, so it counts as running once it has lasted a moment.
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!IsSwaybg(pid))
+                return false;
+        }
         if (!pidFile.empty()) {
             std::ofstream out(pidFile, std::ios::trunc);
             out << pid << '\n';
         }
         if (oldPid > 0 && oldPid != pid && IsSwaybg(oldPid))
             ::kill(static_cast<pid_t>(oldPid), SIGTERM);
+        return true;
     }
 
+    // Running (not a zombie) under the name swaybg.
     static bool IsSwaybg(qint64 pid) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-        std::string comm;
-        std::getline(in, comm);
-        return comm == "swaybg";
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size())
+            return false;
+        return stat.substr(open + 1, close - open - 1) == "swaybg" && stat[close + 2] != 'Z';
     }
 
-    void x11() {
-        if (const QString feh = FindTool("feh"); !feh.isEmpty()) {
-            runner_.run(feh, {"--no-fehbg", tile_ ? "--bg-tile" : "--bg-center", Q(file(false))});
-            return;
-        }
-        if (const QString xw = FindTool("xwallpaper"); !xw.isEmpty()) {
-            runner_.run(xw, {tile_ ? "--tile" : "--center", Q(file(true))});
-        }
+    bool x11() {
+        if (const QString feh = FindTool("feh"); !feh.isEmpty())
+            return runner_.run(feh, {"--no-fehbg", tile_ ? "--bg-tile" : "--bg-center", Q(file(false))});
+        if (const QString xw = FindTool("xwallpaper"); !xw.isEmpty())
+            return runner_.run(xw, {tile_ ? "--tile" : "--center", Q(file(true))});
+        return false;
     }
 
     bool tile_;
@@ -514,12 +697,8 @@ void ShowOnDesktop(const std::string& file, bool tile, const WallpaperOptions& o
     if (!haveCommand && kind == DesktopKind::None)
         return;
     DesktopInstaller installer(absolute, tile, options);
-    if (haveCommand) {
-        installer.userCommand(options.userCommand);
-    } else {
-        installer.desktop(kind);
-    }
-    installer.removeOlderCopies();
+    const bool shown = haveCommand ? installer.userCommand(options.userCommand) : installer.desktop(kind);
+    installer.tidyUp(shown);
 }
 
 // Desktop names as XDG_CURRENT_DESKTOP and the session variables give them, by prefix.

@@ -13,21 +13,26 @@
 #include <vector>
 
 #include "controls/application.h"
+#include "platform/display_probe.h"
 #include "platform/scope_guard.h"
+#include "support/ci.h"
 #include "support/test_support.h"
+#include "support/xvfb.h"
 
 namespace zim {
 namespace {
 
 const char* const kNoDisplay = "prog: kein Bildschirm\n";
 
-ProgramStart TestStart(std::string noDisplayMessage = "") {
+enum class Kind { WithWindows, Windowless };
+
+ProgramStart TestStart(Kind kind) {
     ProgramStart start;
     start.help = "Aufruf: prog\n";
     start.version = "prog 1.0";
     start.name = QStringLiteral("Prüfprogramm");
-    start.noDisplayMessage = std::move(noDisplayMessage);
-    start.offscreenSwitch = "--liste";
+    start.windowless = kind == Kind::Windowless;
+    start.noDisplayMessage = kNoDisplay;
     return start;
 }
 
@@ -40,6 +45,7 @@ struct StartRun {
     bool application = false;
     QString name;
     QString platform;
+    bool notifies = false;
 };
 
 // Starts a program whose run only records what it found, with standard output and error
@@ -67,6 +73,7 @@ StartRun Start(const ProgramStart& start, std::vector<std::string> arguments) {
             run.application = dynamic_cast<Application*>(QCoreApplication::instance()) != nullptr;
             run.name = QCoreApplication::applicationName();
             run.platform = QGuiApplication::platformName();
+            run.notifies = dynamic_cast<NotificationPresenter*>(CurrentMessagePresenter()) != nullptr;
             return 7;
         });
     }
@@ -108,8 +115,8 @@ TEST_F(ProgramStartTest, HelpAndVersionAreAnsweredWithoutStartingTheProgram) {
         const char* out;
     } cases[] = {{"--help", "Aufruf: prog\n"}, {"-h", "Aufruf: prog\n"}, {"--version", "prog 1.0\n"}};
     for (const auto& c : cases) {
-        for (const std::string& message : {std::string(), std::string(kNoDisplay)}) {
-            const StartRun run = Start(TestStart(message), {"/Systemdatum=01.01.2024", c.argument});
+        for (const Kind kind : {Kind::WithWindows, Kind::Windowless}) {
+            const StartRun run = Start(TestStart(kind), {"/Systemdatum=01.01.2024", c.argument});
             EXPECT_EQ(run.exitCode, 0) << c.argument;
             EXPECT_EQ(run.out, c.out) << c.argument;
             EXPECT_EQ(run.err, "") << c.argument;
@@ -119,41 +126,98 @@ TEST_F(ProgramStartTest, HelpAndVersionAreAnsweredWithoutStartingTheProgram) {
     EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
 }
 
-TEST_F(ProgramStartTest, WithoutADisplayAProgramWithAMessageEndsWithIt) {
-    const StartRun run = Start(TestStart(kNoDisplay), {});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, kNoDisplay);
-    EXPECT_EQ(run.out, "");
-    EXPECT_FALSE(run.ran);
-    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
-}
-
-TEST_F(ProgramStartTest, TheProgramRunsInTheApplicationObjectOffscreenWhenItMay) {
+// A cron job or timer may carry a DISPLAY of a session that has ended, a Wayland session may
+// lack Qt's Wayland plugin: Qt would abort with its own message (exit 134).
+TEST_F(ProgramStartTest, WithoutAUsableDisplayAProgramWithWindowsSaysSoAndEndsWith1) {
+    const std::string staleSocket = root() + "no-compositor";
     const struct {
         const char* why;
-        std::string message;
-        std::vector<std::string> arguments;
+        const char* display;
+        const char* wayland;
+        const char* platform;
+    } cases[] = {
+        {"nothing set", nullptr, nullptr, nullptr},
+        {"stale DISPLAY", ":97", nullptr, nullptr},
+        {"stale WAYLAND_DISPLAY", nullptr, staleSocket.c_str(), nullptr},
+        {"both stale", ":97", staleSocket.c_str(), nullptr},
+        {"xcb chosen on a stale DISPLAY", ":97", nullptr, "xcb"},
+        {"wayland chosen without a compositor", nullptr, staleSocket.c_str(), "wayland"},
+        {"a list of display platforms", ":97", staleSocket.c_str(), "wayland;xcb"},
+    };
+    for (const auto& c : cases) {
+        SetOrClear("DISPLAY", c.display);
+        SetOrClear("WAYLAND_DISPLAY", c.wayland);
+        SetOrClear("QT_QPA_PLATFORM", c.platform);
+        const StartRun run = Start(TestStart(Kind::WithWindows), {});
+        EXPECT_EQ(run.exitCode, 1) << c.why;
+        EXPECT_EQ(run.err, kNoDisplay) << c.why;
+        EXPECT_EQ(run.out, "") << c.why;
+        EXPECT_FALSE(run.ran) << c.why;
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        EXPECT_EQ(platform ? std::string(platform) : "<unset>", c.platform ? c.platform : "<unset>") << c.why;
+    }
+}
+
+TEST_F(ProgramStartTest, TheProgramRunsInTheApplicationObjectOnThePlatformItMay) {
+    const struct {
+        const char* why;
+        Kind kind;
         const char* display;   // nullptr: none
         const char* platform;  // QT_QPA_PLATFORM before the start; nullptr: none
         const char* expectedPlatform;
+        bool notifies;
     } cases[] = {
-        {"no display, no message", "", {}, nullptr, nullptr, "offscreen"},
-        {"no display, a platform chosen", kNoDisplay, {}, nullptr, "offscreen", "offscreen"},
-        {"a platform chosen is kept", "", {}, nullptr, "minimal", "minimal"},
-        {"the offscreen switch on a display", kNoDisplay, {"--liste"}, ":99", nullptr, "offscreen"},
+        {"windowless without a display", Kind::Windowless, nullptr, nullptr, "offscreen", true},
+        {"windowless on a stale display", Kind::Windowless, ":97", nullptr, "offscreen", true},
+        {"windowless, xcb chosen", Kind::Windowless, ":97", "xcb", "offscreen", true},
+        {"windowless, minimal chosen", Kind::Windowless, nullptr, "minimal", "offscreen", true},
+        {"with windows, offscreen chosen", Kind::WithWindows, ":97", "offscreen", "offscreen", false},
+        {"with windows, minimal chosen", Kind::WithWindows, nullptr, "minimal", "minimal", false},
+        {"with windows, a list ending in offscreen", Kind::WithWindows, ":97", "xcb;offscreen", "offscreen",
+         false},
     };
     for (const auto& c : cases) {
         SetOrClear("DISPLAY", c.display);
         SetOrClear("QT_QPA_PLATFORM", c.platform);
-        const StartRun run = Start(TestStart(c.message), c.arguments);
+        const StartRun run = Start(TestStart(c.kind), {});
         EXPECT_EQ(run.exitCode, 7) << c.why;
         EXPECT_TRUE(run.ran) << c.why;
         EXPECT_TRUE(run.application) << c.why;
         EXPECT_EQ(run.name.toStdString(), "Prüfprogramm") << c.why;
         EXPECT_EQ(run.platform.toStdString(), c.expectedPlatform) << c.why;
+        EXPECT_EQ(run.notifies, c.notifies) << c.why;
         EXPECT_EQ(run.err, "") << c.why;
         EXPECT_EQ(QCoreApplication::instance(), nullptr) << c.why;
+        // The tools the program starts see the session's own value.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        EXPECT_EQ(platform ? std::string(platform) : "<unset>", c.platform ? c.platform : "<unset>") << c.why;
+        EXPECT_FALSE(dynamic_cast<NotificationPresenter*>(CurrentMessagePresenter())) << c.why;
     }
+}
+
+// On a real X server the program with windows gets it, the windowless one still paints offscreen.
+TEST_F(ProgramStartTest, OnARealXServerOnlyTheProgramWithWindowsUsesIt) {
+    if (!QtPlatformPluginInstalled("libqxcb"))
+        GTEST_SKIP() << "Qt's xcb plugin is not installed";
+    const test::XvfbServer x(320, 200);
+    if (x.display().empty()) {
+        if (test::RunningInCi())
+            FAIL() << x.why();
+        GTEST_SKIP() << x.why();
+    }
+    SetOrClear("DISPLAY", x.display().c_str());
+    EXPECT_TRUE(XDisplayAnswers());
+    EXPECT_EQ(UsableWindowPlatform(), "xcb");
+
+    const StartRun windows = Start(TestStart(Kind::WithWindows), {});
+    EXPECT_EQ(windows.exitCode, 7);
+    EXPECT_EQ(windows.platform.toStdString(), "xcb");
+    EXPECT_EQ(windows.err, "");
+
+    const StartRun windowless = Start(TestStart(Kind::Windowless), {});
+    EXPECT_EQ(windowless.exitCode, 7);
+    EXPECT_EQ(windowless.platform.toStdString(), "offscreen");
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
 }
 
 }  // namespace

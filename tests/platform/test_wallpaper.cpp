@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QProcess>
 #include <QUrl>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -145,6 +147,8 @@ protected:
     void TearDown() override {
         for (long pid : started_)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
+        for (long pid : pids())
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
         FakeDesktopHome::TearDown();
     }
 
@@ -153,12 +157,44 @@ protected:
         writeFile(path, content);
     }
 
-    // Every tool of every desktop, so that a call to the wrong one shows in the log.
-    void allFakeTools() {
+    // Every tool of every desktop, so that a call to the wrong one shows in the log. The
+    // settings tools keep what they are given and answer when asked.
+    void allFakeTools(const std::string& xfceListing = kXfceListing) {
         for (const char* tool : kAllTools)
             fakeTool(tool);
-        fakeTool("xfconf-query", std::string("printf '%s' '") + kXfceListing + "'");
+        fakeTool("gsettings", rememberingGsettings());
+        fakeTool("xfconf-query", rememberingXfconf(xfceListing));
         fakeTool("swww", "exit 1");  // no daemon
+    }
+
+    // gsettings without a session bus: "set" succeeds, "get" gives the value from before.
+    std::string rememberingGsettings(bool reachesTheDesktop = true) const {
+        const std::string store = root() + "gsettings";
+        return "/bin/mkdir -p '" + store + "'\n" +
+               "case \"$1\" in\n"
+               "  set) " +
+               (reachesTheDesktop ? "printf '%s\\n' \"$4\" > '" + store + "/'\"$2.$3\"" : std::string(":")) +
+               ";;\n"
+               "  get) /bin/cat '" +
+               store +
+               "/'\"$2.$3\" 2>/dev/null || echo \"''\";;\n"
+               "esac\n";
+    }
+
+    std::string rememberingXfconf(const std::string& listing) const {
+        const std::string store = root() + "xfconf";
+        return "/bin/mkdir -p '" + store +
+               "'\n"
+               "[ \"$3\" = -l ] && { printf '%s' '" +
+               listing +
+               "'; exit 0; }\n"
+               "key=$(printf '%s' \"$4\" | /usr/bin/tr / _)\n"
+               "[ $# = 4 ] && { /bin/cat '" +
+               store +
+               "/'\"$key\" || exit 1; exit 0; }\n"
+               "for a; do last=$a; done\n"
+               "printf '%s\\n' \"$last\" > '" +
+               store + "/'\"$key\"\n";
     }
 
     // Body of a tool that records its process id and stays running.
@@ -191,6 +227,9 @@ protected:
 
 enum class Picture { Jpeg, BmpWithConverter, BmpNoConverter };
 
+// A tool body that stands for staysRunning(): a background client that keeps showing.
+const char* const kStays = "<stays running>";
+
 struct BackendCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
@@ -214,7 +253,7 @@ TEST_P(WallpaperBackend, RunsTheDesktopsToolWithTheHandedCopy) {
         if (body == "-") {
             fs::remove(toolPath(tool));
         } else {
-            fakeTool(tool, body);
+            fakeTool(tool, body == kStays ? staysRunning() : body);
         }
     }
     std::vector<std::pair<std::string, std::string>> conversions;
@@ -260,142 +299,133 @@ const std::string kXfceEdp = "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, WallpaperBackend,
-    ::testing::Values(BackendCase{"GnomeCentred",
-                                  {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"DISPLAY", ":0"}},
-                                  false,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
-                                   "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
-                                   "gsettings|set|org.gnome.desktop.background|picture-options|centered"}},
-                      BackendCase{"BudgieTiled",
-                                  {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}},
-                                  true,
-                                  Picture::BmpWithConverter,
-                                  {},
-                                  "zimWandblatt-a.bmp",
-                                  {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
-                                   "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
-                                   "gsettings|set|org.gnome.desktop.background|picture-options|wallpaper"}},
-                      BackendCase{"Cinnamon",
-                                  {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}},
-                                  false,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"gsettings|set|org.cinnamon.desktop.background|picture-uri|'{u}'",
-                                   "gsettings|set|org.cinnamon.desktop.background|picture-options|centered"}},
-                      BackendCase{"MateTiled",
-                                  {{"XDG_CURRENT_DESKTOP", "MATE"}},
-                                  true,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"gsettings|set|org.mate.background|picture-filename|'{f}'",
-                                   "gsettings|set|org.mate.background|picture-options|wallpaper"}},
-                      BackendCase{"XfceCentred",
-                                  {{"XDG_CURRENT_DESKTOP", "XFCE"}},
-                                  false,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"xfconf-query|-c|xfce4-desktop|-l", kXfceHdmi + "last-image|-s|{f}",
-                                   kXfceHdmi + "image-style|-s|1", kXfceEdp + "last-image|-s|{f}",
-                                   kXfceEdp + "image-style|-n|-t|int|-s|1"}},
-                      BackendCase{"XfceTiled",
-                                  {{"XDG_CURRENT_DESKTOP", "XFCE"}},
-                                  true,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"xfconf-query|-c|xfce4-desktop|-l", kXfceHdmi + "last-image|-s|{f}",
-                                   kXfceHdmi + "image-style|-s|2", kXfceEdp + "last-image|-s|{f}",
-                                   kXfceEdp + "image-style|-n|-t|int|-s|2"}},
-                      BackendCase{"Lxqt",
-                                  {{"XDG_CURRENT_DESKTOP", "LXQt"}},
-                                  false,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"pcmanfm-qt|--set-wallpaper|{f}|--wallpaper-mode=center"}},
-                      BackendCase{"LxdeTiled",
-                                  {{"XDG_CURRENT_DESKTOP", "LXDE"}},
-                                  true,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"pcmanfm|--set-wallpaper|{f}|--wallpaper-mode=tile"}},
-                      BackendCase{"SwayBmpAsPng",
-                                  {{"SWAYSOCK", "/run/sway.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}},
-                                  false,
-                                  Picture::BmpWithConverter,
-                                  {},
-                                  "zimWandblatt-a.png",
-                                  {"swaymsg|output|*|bg|{f}|center"}},
-                      BackendCase{"SwayTiled",
-                                  {{"XDG_CURRENT_DESKTOP", "sway"}},
-                                  true,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"swaymsg|output|*|bg|{f}|tile"}},
-                      BackendCase{"Hyprland",
-                                  {{"XDG_CURRENT_DESKTOP", "Hyprland"}},
-                                  false,
-                                  Picture::BmpWithConverter,
-                                  {},
-                                  "zimWandblatt-a.png",
-                                  {"hyprctl|hyprpaper|preload|{f}", "hyprctl|hyprpaper|wallpaper|,{f}"}},
-                      BackendCase{"WaylandSwwwRunning",
-                                  {{"WAYLAND_DISPLAY", "wayland-1"}},
-                                  false,
-                                  Picture::BmpWithConverter,
-                                  {{"swww", "exit 0"}},
-                                  "zimWandblatt-a.png",
-                                  {"swww|query", "swww|img|{f}"}},
-                      BackendCase{"WaylandSwwwWithoutDaemon",
-                                  {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}},
-                                  true,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"swww|query", "swaybg|-i|{f}|-m|tile"}},
-                      BackendCase{"WaylandSwaybgOnly",
-                                  {{"WAYLAND_DISPLAY", "wayland-1"}},
-                                  false,
-                                  Picture::BmpNoConverter,
-                                  {{"swww", "-"}},
-                                  "zimWandblatt-a.bmp",
-                                  {"swaybg|-i|{f}|-m|center"}},
-                      BackendCase{"X11FehShowsBmp",
-                                  {{"DISPLAY", ":0"}},
-                                  false,
-                                  Picture::BmpWithConverter,
-                                  {},
-                                  "zimWandblatt-a.bmp",
-                                  {"feh|--no-fehbg|--bg-center|{f}"}},
-                      BackendCase{"X11FehTiled",
-                                  {{"DISPLAY", ":0"}},
-                                  true,
-                                  Picture::Jpeg,
-                                  {},
-                                  "zimWandblatt-a.jpg",
-                                  {"feh|--no-fehbg|--bg-tile|{f}"}},
-                      BackendCase{"X11XwallpaperBmpAsPng",
-                                  {{"DISPLAY", ":0"}},
-                                  true,
-                                  Picture::BmpWithConverter,
-                                  {{"feh", "-"}},
-                                  "zimWandblatt-a.png",
-                                  {"xwallpaper|--tile|{f}"}},
-                      BackendCase{"X11XwallpaperWithoutConverter",
-                                  {{"DISPLAY", ":0"}},
-                                  false,
-                                  Picture::BmpNoConverter,
-                                  {{"feh", "-"}},
-                                  "zimWandblatt-a.bmp",
-                                  {"xwallpaper|--center|{f}"}}),
+    ::testing::Values(
+        BackendCase{"GnomeCentred",
+                    {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"DISPLAY", ":0"}},
+                    false,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
+                     "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
+                     "gsettings|set|org.gnome.desktop.background|picture-options|centered",
+                     "gsettings|get|org.gnome.desktop.background|picture-uri"}},
+        BackendCase{"BudgieTiled",
+                    {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}},
+                    true,
+                    Picture::BmpWithConverter,
+                    {},
+                    "zimWandblatt-a.bmp",
+                    {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
+                     "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
+                     "gsettings|set|org.gnome.desktop.background|picture-options|wallpaper",
+                     "gsettings|get|org.gnome.desktop.background|picture-uri"}},
+        BackendCase{"Cinnamon",
+                    {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}},
+                    false,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"gsettings|set|org.cinnamon.desktop.background|picture-uri|'{u}'",
+                     "gsettings|set|org.cinnamon.desktop.background|picture-options|centered",
+                     "gsettings|get|org.cinnamon.desktop.background|picture-uri"}},
+        BackendCase{"MateTiled",
+                    {{"XDG_CURRENT_DESKTOP", "MATE"}},
+                    true,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"gsettings|set|org.mate.background|picture-filename|'{f}'",
+                     "gsettings|set|org.mate.background|picture-options|wallpaper",
+                     "gsettings|get|org.mate.background|picture-filename"}},
+        BackendCase{"XfceCentred",
+                    {{"XDG_CURRENT_DESKTOP", "XFCE"}},
+                    false,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"xfconf-query|-c|xfce4-desktop|-l", kXfceHdmi + "last-image|-s|{f}",
+                     kXfceHdmi + "image-style|-s|1", kXfceHdmi + "last-image", kXfceEdp + "last-image|-s|{f}",
+                     kXfceEdp + "image-style|-n|-t|int|-s|1", kXfceEdp + "last-image"}},
+        BackendCase{"XfceTiled",
+                    {{"XDG_CURRENT_DESKTOP", "XFCE"}},
+                    true,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"xfconf-query|-c|xfce4-desktop|-l", kXfceHdmi + "last-image|-s|{f}",
+                     kXfceHdmi + "image-style|-s|2", kXfceHdmi + "last-image", kXfceEdp + "last-image|-s|{f}",
+                     kXfceEdp + "image-style|-n|-t|int|-s|2", kXfceEdp + "last-image"}},
+        BackendCase{"SwayBmpAsPng",
+                    {{"SWAYSOCK", "/run/sway.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+                    false,
+                    Picture::BmpWithConverter,
+                    {},
+                    "zimWandblatt-a.png",
+                    {"swaymsg|output|*|bg|{f}|center"}},
+        BackendCase{"SwayTiled",
+                    {{"XDG_CURRENT_DESKTOP", "sway"}},
+                    true,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"swaymsg|output|*|bg|{f}|tile"}},
+        BackendCase{"Hyprland",
+                    {{"XDG_CURRENT_DESKTOP", "Hyprland"}},
+                    false,
+                    Picture::BmpWithConverter,
+                    {},
+                    "zimWandblatt-a.png",
+                    {"hyprctl|hyprpaper|preload|{f}", "hyprctl|hyprpaper|wallpaper|,{f}"}},
+        BackendCase{"WaylandSwwwRunning",
+                    {{"WAYLAND_DISPLAY", "wayland-1"}},
+                    false,
+                    Picture::BmpWithConverter,
+                    {{"swww", "exit 0"}},
+                    "zimWandblatt-a.png",
+                    {"swww|query", "swww|img|{f}"}},
+        BackendCase{"WaylandSwwwWithoutDaemon",
+                    {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}},
+                    true,
+                    Picture::Jpeg,
+                    {{"swaybg", kStays}},
+                    "zimWandblatt-a.jpg",
+                    {"swww|query", "swaybg|-i|{f}|-m|tile"}},
+        BackendCase{"WaylandSwaybgOnly",
+                    {{"WAYLAND_DISPLAY", "wayland-1"}},
+                    false,
+                    Picture::BmpNoConverter,
+                    {{"swww", "-"}, {"swaybg", kStays}},
+                    "zimWandblatt-a.bmp",
+                    {"swaybg|-i|{f}|-m|center"}},
+        BackendCase{"X11FehShowsBmp",
+                    {{"DISPLAY", ":0"}},
+                    false,
+                    Picture::BmpWithConverter,
+                    {},
+                    "zimWandblatt-a.bmp",
+                    {"feh|--no-fehbg|--bg-center|{f}"}},
+        BackendCase{"X11FehTiled",
+                    {{"DISPLAY", ":0"}},
+                    true,
+                    Picture::Jpeg,
+                    {},
+                    "zimWandblatt-a.jpg",
+                    {"feh|--no-fehbg|--bg-tile|{f}"}},
+        BackendCase{"X11XwallpaperBmpAsPng",
+                    {{"DISPLAY", ":0"}},
+                    true,
+                    Picture::BmpWithConverter,
+                    {{"feh", "-"}},
+                    "zimWandblatt-a.png",
+                    {"xwallpaper|--tile|{f}"}},
+        BackendCase{"X11XwallpaperWithoutConverter",
+                    {{"DISPLAY", ":0"}},
+                    false,
+                    Picture::BmpNoConverter,
+                    {{"feh", "-"}},
+                    "zimWandblatt-a.bmp",
+                    {"xwallpaper|--center|{f}"}}),
     [](const ::testing::TestParamInfo<BackendCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // A failing tool is not reported and does not stop the next step: older GNOME has no dark
@@ -405,7 +435,7 @@ TEST_F(WallpaperInstall, FailingToolDoesNotStopTheSequence) {
     setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
     install();
     const auto log = toolCalls();
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[2], "gsettings|set|org.gnome.desktop.background|picture-options|centered");
 }
 
@@ -635,6 +665,241 @@ TEST_F(WallpaperInstall, SwayGetsNoPathThatItWouldRunAsCommands) {
     install();
     EXPECT_EQ(toolCalls(), std::vector<std::string>{"swaymsg|output|*|bg|\"" +
                                                     copyName("zimWandblatt-a.jpg") + "\"|center"});
+}
+
+// ---------------------------------------------------------------------------------------
+// A desktop that did not take the new picture keeps the copy it shows
+
+struct KeepCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string tool;
+    std::string working;  // body of the tool while the desktop takes pictures
+    std::string failing;  // body while it does not
+};
+
+TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
+    const std::string gsettingsWithoutBus = rememberingGsettings(false);
+    const std::vector<KeepCase> cases = {
+        {"gsettings without a session bus",
+         {{"XDG_CURRENT_DESKTOP", "GNOME"}},
+         "gsettings",
+         rememberingGsettings(),
+         gsettingsWithoutBus},
+        {"xfconf-query without xfconfd",
+         {{"XDG_CURRENT_DESKTOP", "XFCE"}},
+         "xfconf-query",
+         rememberingXfconf(kXfceListing),
+         "exit 1"},
+        {"feh failing", {{"DISPLAY", ":0"}}, "feh", "exit 0", "exit 1"},
+        {"swaybg ending at once", {{"WAYLAND_DISPLAY", "wayland-1"}}, "swaybg", staysRunning(), "exit 1"},
+        {"a hanging tool", {{"DISPLAY", ":0"}}, "feh", "exit 0", "exec /bin/sleep 30"},
+    };
+    options_.toolTimeout = 2s;
+    for (const KeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(binFolder());
+        fs::remove_all(folder_);
+        fs::remove_all(root() + "gsettings");
+        fs::remove_all(root() + "xfconf");
+        fs::create_directories(binFolder());
+        allFakeTools();
+        fs::remove(toolPath("swww"));
+        clearDesktop();
+        setDesktop(c.env);
+        const std::string a = copyName("zimWandblatt-a.jpg");
+        const std::string b = copyName("zimWandblatt-b.jpg");
+
+        fakeTool(c.tool, c.working);
+        setWallpaper(folder_ + "zimWandblatt.jpg", "picture 1");
+        install();
+        ASSERT_TRUE(WaitFor([&] { return c.tool != "swaybg" || pids().size() == 1; }));
+        EXPECT_EQ(readFile(a), "picture 1");
+
+        fakeTool(c.tool, c.failing);
+        fs::remove(wallpaper_);
+        setWallpaper(wallpaper_, "picture 2");
+        install();
+        EXPECT_EQ(readFile(a), "picture 1") << "the copy shown now stays";
+        EXPECT_FALSE(fileExists(b)) << "the copy nobody shows goes";
+        EXPECT_EQ(registry("Wallpaper"), wallpaper_);
+        if (c.tool == "swaybg") {
+            EXPECT_FALSE(ProcessGone(pids()[0])) << "the old swaybg keeps showing";
+        }
+
+        // A later run that the desktop takes removes the older copy.
+        fakeTool(c.tool, c.working);
+        fs::remove(wallpaper_);
+        setWallpaper(wallpaper_, "picture 3");
+        install();
+        EXPECT_EQ(readFile(b), "picture 3");
+        EXPECT_FALSE(fileExists(a));
+        if (c.tool == "swaybg") {
+            ASSERT_TRUE(WaitFor([&] { return pids().size() == 2; }));
+            EXPECT_TRUE(WaitFor([&] { return ProcessGone(pids()[0]); }));
+            EXPECT_FALSE(ProcessGone(pids()[1]));
+        }
+        for (long pid : pids())
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        fs::remove(pidLog_);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// XFCE at the first login, before xfdesktop has written its properties
+
+TEST_F(WallpaperInstall, XfceFirstLoginSetsEveryConnectedMonitorOnTheFirstWorkspace) {
+    allFakeTools("/backdrop/single-workspace-mode\n");
+    fakeTool("xrandr",
+             "/bin/cat <<'EOF'\n"
+             "Screen 0: minimum 8 x 8, current 4480 x 1440, maximum 32767 x 32767\n"
+             "eDP-1 connected primary 2560x1440+0+0 (normal left inverted right) 300mm x 190mm\n"
+             "   2560x1440     60.00*+\n"
+             "HDMI-1 connected 1920x1080+2560+0 (normal left inverted right) 530mm x 300mm\n"
+             "DP-1 disconnected (normal left inverted right x axis y axis)\n"
+             "EOF");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "XFCE"}, {"DISPLAY", ":0"}});
+    install(true);
+    const std::string f = copyName("zimWandblatt-a.jpg");
+    const std::string edp = "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0/monitoreDP-1/workspace0/";
+    const std::string hdmi = "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0/monitorHDMI-1/workspace0/";
+    EXPECT_EQ(toolCalls(), (std::vector<std::string>{
+                               "xfconf-query|-c|xfce4-desktop|-l", "xrandr|--query",
+                               edp + "last-image|-n|-t|string|-s|" + f, edp + "image-style|-n|-t|int|-s|2",
+                               edp + "last-image", hdmi + "last-image|-n|-t|string|-s|" + f,
+                               hdmi + "image-style|-n|-t|int|-s|2", hdmi + "last-image"}));
+    EXPECT_TRUE(fileExists(f));
+}
+
+// ---------------------------------------------------------------------------------------
+// pcmanfm and pcmanfm-qt: asked only while their desktop runs
+
+// A process that looks like `pcmanfm --desktop ...` in the process list.
+class FakeDesktopProcess {
+public:
+    FakeDesktopProcess(const std::string& name, const std::vector<std::string>& args) {
+        std::string command = "exec -a " + name + " /bin/sh -c 'while :; do /bin/sleep 1; done' " + name;
+        for (const std::string& a : args)
+            command += " " + a;
+        process_.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromStdString(command)});
+        process_.waitForStarted();
+        // Until bash has replaced itself, the process list shows bash.
+        const std::string cmdline = "/proc/" + std::to_string(process_.processId()) + "/cmdline";
+        WaitFor([&] {
+            std::ifstream in(cmdline, std::ios::binary);
+            std::string first;
+            std::getline(in, first, '\0');
+            return first == name;
+        });
+    }
+    ~FakeDesktopProcess() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
+struct PcmanfmCase {
+    const char* name;
+    const char* desktop;
+    const char* tool;
+    std::vector<std::string> running;  // arguments of the desktop process; empty: none runs
+    bool tile;
+    std::vector<std::string> calls;  // {f}: the handed copy
+    std::string settingsFile;        // below the configuration folder
+    const char* section;
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+TEST_F(WallpaperInstall, PcmanfmIsAskedOnlyWhileItsDesktopRunsElseItsSettingsAreWritten) {
+    const std::vector<PcmanfmCase> cases = {
+        {"LXDE, desktop not running",
+         "LXDE",
+         "pcmanfm",
+         {},
+         true,
+         {},
+         "pcmanfm/LXDE/desktop-items-0.conf",
+         "*",
+         {{"wallpaper", "{f}"}, {"wallpaper_mode", "tile"}}},
+        {"LXDE, desktop running",
+         "LXDE",
+         "pcmanfm",
+         {"--desktop", "--profile", "LXDE"},
+         false,
+         {"pcmanfm|--set-wallpaper|{f}|--wallpaper-mode=center"},
+         "",
+         "",
+         {}},
+        {"LXQt, desktop not running",
+         "LXQt",
+         "pcmanfm-qt",
+         {},
+         false,
+         {},
+         "pcmanfm-qt/lxqt/settings.conf",
+         "Desktop",
+         {{"Wallpaper", "{f}"}, {"WallpaperMode", "center"}}},
+        {"LXQt, desktop running with its own profile",
+         "LXQt",
+         "pcmanfm-qt",
+         {"--desktop", "--profile=mine"},
+         true,
+         {"pcmanfm-qt|--set-wallpaper|{f}|--wallpaper-mode=tile"},
+         "pcmanfm-qt/mine/settings.conf",
+         "Desktop",
+         {{"Wallpaper", "{f}"}, {"WallpaperMode", "tile"}}},
+    };
+    for (const PcmanfmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(binFolder());
+        fs::remove_all(folder_);
+        fs::remove_all(config() + "pcmanfm");
+        fs::remove_all(config() + "pcmanfm-qt");
+        fs::remove(toolLog());
+        fs::create_directories(binFolder());
+        allFakeTools();
+        clearDesktop();
+        setDesktop({{"XDG_CURRENT_DESKTOP", c.desktop}});
+        setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
+        std::optional<FakeDesktopProcess> desktop;
+        if (!c.running.empty())
+            desktop.emplace(c.tool, c.running);
+
+        install(c.tile);
+
+        const std::string f = copyName("zimWandblatt-a.jpg");
+        std::vector<std::string> calls;
+        for (std::string call : c.calls)
+            calls.push_back(call.replace(call.find("{f}"), 3, f));
+        EXPECT_EQ(toolCalls(), calls);
+        EXPECT_TRUE(fileExists(f));
+        if (!c.settingsFile.empty()) {
+            const IniFile settings(config() + c.settingsFile);
+            for (const auto& [key, value] : c.settings)
+                EXPECT_EQ(settings.readString(c.section, key, "<none>"), value == "{f}" ? f : value) << key;
+        }
+    }
+}
+
+TEST_F(WallpaperInstall, LxdeSettingsOfEveryMonitorAreWrittenAndOtherLinesKept) {
+    allFakeTools();
+    setDesktop({{"XDG_CURRENT_DESKTOP", "LXDE"}});
+    writeFile(config() + "pcmanfm/LXDE/desktop-items-1.conf",
+              "[*]\nwallpaper_mode=stretch\ndesktop_bg=#000000\n");
+    install();
+    const std::string f = copyName("zimWandblatt-a.jpg");
+    for (const char* name : {"desktop-items-0.conf", "desktop-items-1.conf"}) {
+        SCOPED_TRACE(name);
+        const IniFile settings(config() + "pcmanfm/LXDE/" + name);
+        EXPECT_EQ(settings.readString("*", "wallpaper", ""), f);
+        EXPECT_EQ(settings.readString("*", "wallpaper_mode", ""), "center");
+    }
+    EXPECT_EQ(IniFile(config() + "pcmanfm/LXDE/desktop-items-1.conf").readString("*", "desktop_bg", ""),
+              "#000000");
+    EXPECT_TRUE(toolCalls().empty());
 }
 
 }  // namespace

@@ -21,14 +21,9 @@
 #include <utility>
 #include <vector>
 
-namespace zim::test {
+#include "support/ci.h"
 
-// True when the CI variable is set: there a component that cannot be started fails its test
-// instead of skipping it.
-inline bool RunningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci && *ci;
-}
+namespace zim::test {
 
 class SessionBus {
 public:
@@ -51,7 +46,7 @@ public:
                "    <allow own=\"*\"/>\n"
                "  </policy>\n"
                "</busconfig>\n";
-        daemon_.setProgram(QStringLiteral("dbus-daemon"));
+        daemon_.setProgram(QString::fromStdString(SystemTool("dbus-daemon")));
         daemon_.setArguments({QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                               QStringLiteral("--config-file=") + QString::fromStdString(config)});
         daemon_.setProcessChannelMode(QProcess::SeparateChannels);

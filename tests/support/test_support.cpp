@@ -88,7 +88,22 @@ void FakeDesktopHome::fakeTool(const std::string& name, const std::string& body)
 
 void FakeDesktopHome::fakeGnomeDesktop() const {
     setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    fakeTool("gsettings");
+    // The wallpaper layer reads its keys back; only the changes are logged.
+    const std::string path = toolPath("gsettings");
+    writeFile(path,
+              "#!/bin/sh\n"
+              "store='" +
+                  root() +
+                  "gsettings'\n"
+                  "if [ \"$1\" = get ]; then /bin/cat \"$store/$2.$3\" 2>/dev/null || exit 1; exit 0; fi\n"
+                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
+                  "} >> '" +
+                  toolLog() +
+                  "'\n"
+                  "/bin/mkdir -p \"$store\"\n"
+                  "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > \"$store/$2.$3\"\n"
+                  "exit 0\n");
+    fs::permissions(path, fs::perms::owner_all);
 }
 
 std::vector<std::string> FakeDesktopHome::toolCalls() const {

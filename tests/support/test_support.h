@@ -56,7 +56,7 @@ protected:
     void fakeTool(const std::string& name, const std::string& body = "") const;
     // Clears the desktop variables again; PATH stays on the bin folder.
     static void clearDesktop();
-    // A GNOME desktop whose gsettings only logs its arguments.
+    // A GNOME desktop whose gsettings logs the keys it sets and answers "get" with them.
     void fakeGnomeDesktop() const;
     // The logged calls, one "name|arg|arg..." each, in the order they were made.
     std::vector<std::string> toolCalls() const;
