@@ -321,14 +321,19 @@ QImage TzimWandblattPainter::DayPicture(TDateTime date) {
         PictureRequest request;
         request.atLeast = QSize(std::max(TagBreite, 1), std::max(TagHoehe, 1));
         return DecodePicture(picture, request).image;
+    } catch (const UnreadablePicture& e) {
+        NoteUnreadableDayPicture(e.file(), e.what());
     } catch (const std::exception& e) {
-        // One unreadable picture in a folder must not cost the calendar: the cell stays
-        // without it, and the reason is told once per painting.
-        const std::string name = picture.empty() ? DateToText(date) : picture;
-        if (failedDayPictures_.insert(name).second)
-            NoteOnStandardError("Das Tagesbild " + name + " wird ausgelassen: " + e.what());
-        return {};
+        NoteUnreadableDayPicture(picture.empty() ? DateToText(date) : picture, e.what());
     }
+    return {};
+}
+
+// One unreadable picture in a folder must not cost the calendar: the cell stays without it,
+// and the reason is told once per painting.
+void TzimWandblattPainter::NoteUnreadableDayPicture(const std::string& name, const std::string& reason) {
+    if (failedDayPictures_.insert(name).second)
+        NoteOnStandardError("Das Tagesbild " + name + " wird ausgelassen: " + reason);
 }
 
 void TzimWandblattPainter::PaintCell(int left, int top, const TKalenderTagRecord& day) {

@@ -105,6 +105,7 @@ private:
     // The picture of a day cell, decoded no larger than the cell needs; null without one or
     // when it cannot be read.
     QImage DayPicture(TDateTime date);
+    void NoteUnreadableDayPicture(const std::string& name, const std::string& reason);
     void EntryColors(std::string_view kind, std::string_view colorText, TColor& text, TColor& back) const;
 };
 

@@ -13,6 +13,7 @@
 #include <QSize>
 
 #include <future>
+#include <stdexcept>
 #include <string>
 
 namespace zim {
@@ -54,6 +55,17 @@ struct PicturePart {
     QSize pictureSize;
     // The file ended early; image holds the rows that decoded.
     bool truncated = false;
+};
+
+// A picture file that could not be read, with the failure's own text.
+class UnreadablePicture : public std::runtime_error {
+public:
+    UnreadablePicture(std::string file, const std::string& reason)
+        : std::runtime_error(reason), file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
 };
 
 // Decodes the requested part of a picture, chosen by extension as LoadPicture does. Failures

@@ -265,8 +265,14 @@ std::string TzimWandblattIni::DayPictureFile(TDateTime date) {
     const std::string folder = OutputFolder + "Thumbnails/";
     ForceFolder(folder);
     const std::string thumbnail = folder + FileStem(PictureList[static_cast<size_t>(index)]) + ".bmp";
-    if (!FileExists(thumbnail))
-        MakeThumbnail(PictureList[static_cast<size_t>(index)], thumbnail, 100, 100);
+    const std::string& picture = PictureList[static_cast<size_t>(index)];
+    if (!FileExists(thumbnail)) {
+        try {
+            MakeThumbnail(picture, thumbnail, 100, 100);
+        } catch (const std::exception& e) {
+            throw UnreadablePicture(picture, e.what());
+        }
+    }
     return thumbnail;
 }
 

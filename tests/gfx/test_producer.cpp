@@ -479,6 +479,69 @@ TEST_F(Producer, AnUnreadablePictureLeavesThePreviousWallpaperAsItWas) {
     EXPECT_EQ(producer.Canvas_, nullptr);
 }
 
+// A picture whose top `band` rows are red and the rest noise, which fills the file evenly.
+QImage RedBandOverNoise(int width, int height, int band) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 99;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245 + 12345;
+            image.setPixel(x, y,
+                           y < band ? kRed : qRgb(state >> 24, (state >> 16) & 0xFF, (state >> 8) & 0xFF));
+        }
+    }
+    return image;
+}
+
+TEST_F(Producer, ATruncatedBackgroundIsDrawnAsFarAsItDecodes) {
+    const std::string whole = root() + "bilder/whole.jpg";
+    fs::create_directories(root() + "bilder");
+    WriteJpeg(RedBandOverNoise(300, 220, 40), whole, 90);
+    const std::string bytes = readFile(whole);
+    const std::string cut = root() + "bilder/cut.jpg";
+    writeFile(cut, bytes.substr(0, bytes.size() / 2));
+    writeData({{"GrafikD", cut}});
+
+    TzimWandblattIni producer(dataFile_);
+    testing::internal::CaptureStderr();
+    const bool produced = producer.Produce(countingFill());
+    const std::string note = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(produced);
+    EXPECT_EQ(filledDays_, 28);
+    EXPECT_NE(note.find("Das Bild " + cut + " ist unvollständig"), std::string::npos) << note;
+    EXPECT_TRUE(messages_.messages.empty());
+    const QImage image = ReadOutput(bmp());
+    // GrafikX and GrafikY are 10: the band lies from row 10 on, the rows that did not decode
+    // show the background colour.
+    EXPECT_TRUE(Near(image.pixel(100, 30), kRed, 12));
+    EXPECT_TRUE(Near(image.pixel(100, 225), kGrey));
+    EXPECT_TRUE(Near(image.pixel(315, 100), kGrey));
+}
+
+TEST_F(Producer, AWallpaperTooLargeIsRefusedBeforeItIsMade) {
+    const std::pair<const char*, const char*> sizes[] = {
+        {"70000", "70000"}, {"16385", "16384"}, {"65501", "10"}, {"10", "2147483647"}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::string(width) + " x " + height);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        writeData({{"Breite", width}, {"Hoehe", height}});
+        TzimWandblattIni producer(dataFile_);
+        try {
+            producer.Produce(nullptr);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            const std::string expected = std::string("Ein Hintergrundbild von ") + width + " × " +
+                                         (std::string(height) == "2147483647" ? "268435456" : height) +
+                                         " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind "
+                                         "höchstens 268435456 Punkte und je Seite 1 bis 65500 Punkte.";
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        EXPECT_TRUE(FilesIn(out_).empty());
+        EXPECT_EQ(producer.Canvas_, nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Picture sets
 
@@ -645,6 +708,42 @@ TEST_F(DayPictures, WithoutPicturesTheDaysShowNoneAndPaintingGoesOn) {
     EXPECT_FALSE(fileExists(out_ + "Thumbnails"));
     EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(CellPoint(2, 3)), kNormal));
     EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(DayPictures, AnUnreadableDayPictureIsLeftOutOfItsCell) {
+    const std::string folder = root() + "set/";
+    WritePicture(folder + "a.bmp", kRed, 300);
+    writeFile(folder + "b.jpg", "\xFF\xD8\xFF\xE0 kein Bild");
+    // Today's background is a.bmp; b.jpg falls on every other day.
+    SetCommandLine(std::vector<std::string>{"/Systemdatum=02.02.2024"});
+    Keys keys = gridKeys();
+    keys["GrafikV"] = folder;
+    keys["GrafikX"] = "350";
+    keys["MitTagesHintergrundbild"] = "1";
+    writeData(keys);
+    TzimWandblattIni producer(dataFile_);
+    ASSERT_EQ(producer.PictureList.size(), 2u);
+    testing::internal::CaptureStderr();
+    const bool produced = producer.Produce(countingFill());
+    const std::string notes = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(produced);
+    EXPECT_EQ(filledDays_, 28);
+    EXPECT_TRUE(messages_.messages.empty());
+    // Told once, however many days show the picture.
+    const std::string note = "Das Tagesbild " + folder + "b.jpg wird ausgelassen";
+    ASSERT_NE(notes.find(note), std::string::npos) << notes;
+    EXPECT_EQ(notes.find(note, notes.find(note) + 1), std::string::npos) << notes;
+
+    const QImage image = ReadOutput(bmp());
+    const TDateTime first = producer.StartDate;
+    for (int k = 0; k < 4; ++k) {
+        for (int l = 0; l < 7; ++l) {
+            const bool good =
+                producer.PictureList[producer.PictureIndexForDate(first + 7 * k + l)] == folder + "a.bmp";
+            EXPECT_TRUE(Near(image.pixel(CellPoint(k, l)), good ? kRed : kNormal)) << k << "," << l;
+        }
+    }
+    EXPECT_EQ(FilesIn(out_ + "Thumbnails"), std::vector<std::string>{"a.bmp"});
 }
 
 TEST_F(DayPictures, AThousandPicturesStillWork) {
