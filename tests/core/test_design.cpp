@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "core/design.h"
 #include "core/fields.h"
@@ -201,6 +204,82 @@ TEST_F(DesignFile, PerImageFileIsWrittenInItsOrder) {
     EXPECT_NE(text.find("MitTerminDesign=0\nFarbeTerminTVG=clBlack\nFarbeTerminTHG=clWhite\n"),
               std::string::npos);
     EXPECT_TRUE(text.ends_with("FarbeTerminMHG=clWhite\nMitTagesHintergrundbild=0\n"));
+}
+
+// The ranges keep the painter's grid sums inside an int and its coordinates far inside Qt's
+// fixed-point raster (2^25): a cell edge is at most an offset plus six cells and their gaps
+// and one more cell (and the week label's width) away from the origin.
+TEST(DesignKeys, RangesKeepThePainterArithmeticInBounds) {
+    const auto range = [](std::string_view key) {
+        const TDesignKey* k = FindDesignKey(key);
+        EXPECT_NE(k, nullptr) << key;
+        return k ? std::pair<long long, long long>{k->minimum, k->maximum}
+                 : std::pair<long long, long long>{};
+    };
+    const long long limit = 1LL << 25;
+    for (const auto [offset, cell, gap] : {std::tuple{k::XOffset, k::TagBreite, k::TagRand},
+                                           std::tuple{k::YOffset, k::TagHoehe, k::TagRand}}) {
+        SCOPED_TRACE(std::string(offset));
+        const long long farthest = std::max(std::abs(range(offset).first), std::abs(range(offset).second)) +
+                                   7 * std::max(std::abs(range(cell).first), std::abs(range(cell).second)) +
+                                   7 * std::max(std::abs(range(gap).first), std::abs(range(gap).second));
+        EXPECT_LT(farthest, limit);
+    }
+    for (std::string_view key : {k::GrafikX, k::GrafikY, k::NotizX, k::NotizY}) {
+        EXPECT_LT(std::max(std::abs(range(key).first), std::abs(range(key).second)), limit) << key;
+    }
+    EXPECT_GE(range(k::TagBreite).first, 0);
+    EXPECT_GE(range(k::TagHoehe).first, 0);
+    EXPECT_EQ(range(k::Breite).first, 1);
+    EXPECT_EQ(range(k::Hoehe).first, 1);
+    // A font of the largest size measures well inside an int: points * 96 / 72 pixels.
+    EXPECT_LT(std::max(std::abs(range(k::CountdownFont).first), range(k::CountdownFont).second) * 96 / 72,
+              10000);
+}
+
+TEST(DesignKeys, EveryIntegerKeyHasARangeHoldingItsDefaults) {
+    const TDesignEnv env{1920, 1080, ""};
+    for (const TDesignKey& key : DesignKeys()) {
+        if (key.type != TDesignType::Integer)
+            continue;
+        SCOPED_TRACE(std::string(key.key));
+        EXPECT_LT(key.minimum, key.maximum);
+        const int painter = PainterDefaultInt(key.key, env);
+        EXPECT_EQ(ClampDesignNumber(key.key, painter), painter);
+        if (key.editorDefault.source != TDesignDefault::Source::NotShown) {
+            const int editor = EditorDefaultInt(key.key, env);
+            EXPECT_EQ(ClampDesignNumber(key.key, editor), editor);
+        }
+    }
+}
+
+TEST_F(DesignFile, NumbersReadAreClampedToTheirKeysRange) {
+    const std::string file = root() + "d.ini";
+    struct Case {
+        std::string_view key;
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {k::TagBreite, "2147483647", 100000}, {k::TagBreite, "-1", 0},
+        {k::TagRand, "-2147483648", -100000}, {k::XOffset, "1000001", 1000000},
+        {k::YOffset, "-999999", -999999},     {k::Breite, "0", 1},
+        {k::Hoehe, "70000", 70000},           {k::Breite, "2147483647", 1 << 28},
+        {k::TerminAusrichtung, "7", 7},       {k::Modus, "257", 257},
+        {k::NotizX, "keine Zahl", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        writeFile(file, "[Standard]\n" + std::string(c.key) + "=" + c.text + "\n");
+        const IniFile ini(file);
+        EXPECT_EQ(ReadDesignInteger(ini, "Standard", c.key, 100), c.expected);
+    }
+    // Keys without a range and unknown keys pass the value through.
+    EXPECT_EQ(ClampDesignNumber(k::FarbeHG, -7), -7);
+    EXPECT_EQ(ClampDesignNumber("Unbekannt", 2147483647), 2147483647);
+    EXPECT_EQ(ClampFontSize(2147483647), 1000);
+    EXPECT_EQ(ClampFontSize(-2147483647 - 1), -1000);
+    EXPECT_EQ(ClampFontSize(12), 12);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/dates.h"
 #include "core/gfx/painter.h"
 #include "gfx/recording_canvas.h"
@@ -230,6 +233,74 @@ TEST_F(PainterTest, CountdownUsesItsFontAndAMalformedFontEndsThePainting) {
 
     painter_.CountdownFont = "Arial;gross;0;0";
     EXPECT_THROW(Paint(D(15, 1, 2025), fill), ConvertError);
+}
+
+// Numbers of any size in a design end up inside the ranges of their keys, and the painting
+// with them runs through (the sanitizer build checks its arithmetic).
+TEST_F(PainterTest, ExtremeDesignNumbersAreClampedAndPainted) {
+    struct Case {
+        const char* key;
+        const char* value;
+        int TzimWandblattPainter::*field;
+        int expected;
+    };
+    using P = TzimWandblattPainter;
+    const Case cases[] = {
+        {"TagBreite", "2147483647", &P::TagBreite, 100000},
+        {"TagBreite", "-2147483648", &P::TagBreite, 0},
+        {"TagHoehe", "2147483647", &P::TagHoehe, 100000},
+        {"TagHoehe", "-5", &P::TagHoehe, 0},
+        {"TagRand", "2147483647", &P::TagRand, 100000},
+        {"TagRand", "-2147483648", &P::TagRand, -100000},
+        {"XOffset", "2147483647", &P::XOffset, 1000000},
+        {"XOffset", "-2147483648", &P::XOffset, -1000000},
+        {"YOffset", "2147483647", &P::YOffset, 1000000},
+        {"YOffset", "-2147483648", &P::YOffset, -1000000},
+        {"GrafikX", "-2147483648", &P::GrafikX, -1000000},
+        {"GrafikY", "2147483647", &P::GrafikY, 1000000},
+        {"NotizX", "2147483647", &P::NotizX, 1000000},
+        {"NotizY", "-2147483648", &P::NotizY, -1000000},
+        {"Breite", "-2147483648", &P::Breite, 1},
+        {"Hoehe", "2147483647", &P::Hoehe, 268435456},
+        {"TerminAusrichtung", "-2147483648", &P::TerminAusrichtung, -2147483647 - 1},
+    };
+    // Every key at its extreme at once as well: the sums of the grid stay in range together.
+    std::string all = "[Standard]\n";
+    for (const Case& c : cases)
+        all += std::string(c.key) + "=" +
+               (std::string(c.value).starts_with("-") ? "-2147483648" : "2147483647") + "\n";
+    painter_.NoteLines = {"Notiz"};
+    const auto fill = [](TKalenderTagRecord& r) {
+        r.CountdownText = "12";
+        r.Texts = "eins;zwei;";
+        r.Kinds = "T;G;";
+        r.Colors = ";;";
+    };
+    // One key at a time on the same painter, so the extremes also meet those of the cases before.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        TzimWandblattPainter fresh;
+        const std::string file = root() + "design.ini";
+        writeFile(file, std::string("[Standard]\n") + c.key + "=" + c.value +
+                            "\nCountdownFont=Arial;2147483647;0;0;\n");
+        fresh.LoadDesign(file);
+        EXPECT_EQ(fresh.*(c.field), c.expected);
+        painter_.LoadDesign(file);
+        Paint(D(15, 1, 2025), fill);
+        EXPECT_EQ(painter_.*(c.field), c.expected);
+        // The first day cell is where the clamped numbers put it.
+        EXPECT_NE(canvas_->rectangleAt(Cell(0, 0).x(), Cell(0, 0).y()), nullptr);
+    }
+    for (const char* font : {"Arial;2147483647;0;0;", "Arial;-2147483648;1;0;"}) {
+        SCOPED_TRACE(font);
+        const std::string file = root() + "all.ini";
+        writeFile(file, all + "CountdownFont=" + font + "\n");
+        painter_.LoadDesign(file);
+        Paint(D(15, 1, 2025), fill);
+        const auto counts = canvas_->texts("12");
+        ASSERT_FALSE(counts.empty());
+        EXPECT_EQ(std::abs(counts.front().font.size), 1000);
+    }
 }
 
 TEST_F(PainterTest, NoteBox) {
