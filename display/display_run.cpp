@@ -13,6 +13,7 @@
 #include "core/holidays.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "platform/outputs.h"
 
 namespace zim {
 
@@ -43,7 +44,25 @@ std::vector<std::string> ListItems(const std::string& list) {
     return items;
 }
 
+// Without "Breite" and "Hoehe" in the data file the wallpaper covers the largest monitor in
+// physical pixels. The program paints offscreen, so Qt knows no screen; the desktop's own tools
+// are asked instead.
+void SizeForTheMonitorsWhereTheDesignHasNone(TzimWandblattIni& producer, const IniFile& data) {
+    if (data.valueExists("Standard", "Breite") && data.valueExists("Standard", "Hoehe"))
+        return;
+    const WallpaperSize size = LargestMonitorSize();
+    producer.Breite = size.width;
+    producer.Hoehe = size.height;
+}
+
 }  // namespace
+
+WallpaperSize LargestMonitorSize() {
+    const OutputMode largest = LargestOutput(ConnectedOutputs());
+    if (largest.width > 0 && largest.height > 0)
+        return {largest.width, largest.height};
+    return {1920, 1080};
+}
 
 std::string HomePage() {
     return ProgramSettingsFile().readString("Kontakt", "Homepage", "https://zimwandblatt.de");
@@ -56,6 +75,11 @@ DisplayRunResult RunDisplay() {
         const auto entries = std::make_unique<IniFile>(EntriesFilePath());
         result.caption = std::string(kProductCaption) + " " + HomePage();
         LoadEntryKeys(*entries);
+        if (entries->fileName() == DataFilePath()) {
+            SizeForTheMonitorsWhereTheDesignHasNone(*producer, *entries);
+        } else {
+            SizeForTheMonitorsWhereTheDesignHasNone(*producer, IniFile(DataFilePath()));
+        }
         result.caption += " " + producer->OutputFolder + "zimWandblatt.bmp";
         TzimWandblattIni* p = producer.get();
         const IniFile* file = entries.get();

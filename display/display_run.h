@@ -24,6 +24,15 @@ DisplayRunResult RunDisplay();
 // then per entry TAB, kind letter, ":" and text.
 int ListDays(std::ostream& out);
 
+struct WallpaperSize {
+    int width = 0;
+    int height = 0;
+};
+// The size of the largest connected monitor in physical pixels, as the desktop's tools report
+// it (platform/outputs.h); 1920 x 1080 when none answers. The wallpaper's size without
+// "Breite" and "Hoehe" in the data file.
+WallpaperSize LargestMonitorSize();
+
 // The product's name with its version.
 inline constexpr const char* kProductCaption = "zimWandblatt " ZIM_VERSION;
 // The maker's home page, from the program settings ("Kontakt", "Homepage").

@@ -23,9 +23,11 @@ public:
     XvfbServer(int width, int height) {
         xvfb_.setProgram(QString::fromStdString(SystemTool("Xvfb")));
         // -displayfd 1: Xvfb picks a free display number and writes it when it is ready.
+        // -noreset: as in a session, the root window keeps its background when the last
+        // client (the wallpaper tool) has gone.
         xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         xvfb_.start();
         if (!xvfb_.waitForStarted(10000)) {
             why_ = "Xvfb could not be started: " + xvfb_.errorString().toStdString();
@@ -82,8 +84,8 @@ inline RootPixels ReadRootWindow(const std::string& display, const std::string& 
     QProcess import;
     import.setProgram(QString::fromStdString(SystemTool("import")));
     import.setArguments({QStringLiteral("-display"), QString::fromStdString(display),
-                         QStringLiteral("-window"), QStringLiteral("root"),
-                         QString::fromStdString("ppm:" + file)});
+                         QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-depth"),
+                         QStringLiteral("8"), QString::fromStdString("ppm:" + file)});
     import.start();
     if (!import.waitForFinished(30000) || import.exitCode() != 0) {
         r.error = "import failed: " + import.readAllStandardError().toStdString();
