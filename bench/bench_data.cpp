@@ -100,8 +100,12 @@ std::string BenchDataText(const BenchDataOptions& options) {
             }
             case 2: {  // 07.01.2010;14;Altpapier;clYellow;3;
                 const int first = spanStart + rnd.below(span / 2);
-                value = Day(first) + ";" + std::to_string(rnd.pick(kIntervals)) + ";" +
-                        text(rnd.pick(kCycles)) + ";" + color + ";" + std::to_string(rnd.below(4)) + ";";
+                const int interval =
+                    options.cycleDaysMax > 0
+                        ? options.cycleDaysMin + rnd.below(options.cycleDaysMax - options.cycleDaysMin + 1)
+                        : rnd.pick(kIntervals);
+                value = Day(first) + ";" + std::to_string(interval) + ";" + text(rnd.pick(kCycles)) + ";" +
+                        color + ";" + std::to_string(rnd.below(4)) + ";";
                 break;
             }
             case 3: {  // 01.07.2010;13.08.2010;Sommerferien;clGreen;2;

@@ -16,6 +16,10 @@ struct BenchDataOptions {
     // The date the calendar is shown for; entries lie from five years before to five after.
     TDateTime reference = 0;
     std::string bundesland = "BY";
+    // The intervals of the cyclic entries, in days; 0: a mix of weekly to yearly ones. A range
+    // of 2 to 60 puts about 150 entries on every day at 10,000 entries.
+    int cycleDaysMin = 0;
+    int cycleDaysMax = 0;
     // Further keys of section "Standard" (size, picture, output kind and folder).
     std::vector<std::pair<std::string, std::string>> standard;
 };

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Times whole runs of the display program zimWandblatt_Anzeigen against the floor that no
 # implementation can beat: decoding the background picture with libjpeg's djpeg and encoding a
-# JPEG of the same size with cjpeg (quality 90), timed in the same run.
+# JPEG of the same size with cjpeg (quality 90). The floor and the runs are timed alternately,
+# one of each per round, so a machine that gets busier or quieter affects both alike.
 #
 #   bench/display_runs.sh BUILD_DIR        (BUILD_DIR configured with -DCMAKE_BUILD_TYPE=Release)
 #
-# Environment: RUNS (timed runs per command, default 10), SIZES (default "1920x1080 3840x2160"),
-# ENTRIES (default "0 1000 10000"), KEEP=1 keeps the work folder.
+# Environment:
+#   CASES       "WIDTHxHEIGHT:ENTRIES:GOAL ..." (default "1920x1080:1000:1.5 3840x2160:10000:1.2";
+#               a GOAL of - only reports)
+#   CYCLE_DAYS  intervals of the cyclic entries, MIN-MAX days (default 2-60: about 150 entries
+#               on every day at 10,000 entries); empty for the weekly-to-yearly mix
+#   RUNS        rounds per case (default 10)
+#   BASELINE    another zimWandblatt_Anzeigen (an older build) timed in the same rounds, for
+#               figures before and after a change
+#   KEEP=1      keeps the work folder
 #
 # Every run sees a temporary HOME and XDG folders and no desktop variables, so nothing of the
-# real user's files or desktop is touched. Needs hyperfine, djpeg/cjpeg (libjpeg-turbo-progs),
-# ImageMagick's convert and identify, and python3.
+# real user's files or desktop is touched. Needs djpeg/cjpeg (libjpeg-turbo-progs), ImageMagick's
+# convert and identify, and python3. Exit status 1 when a goal is missed.
 set -euo pipefail
 
 BUILD=${1:?usage: display_runs.sh BUILD_DIR}
@@ -18,15 +26,15 @@ BUILD=$(cd "$BUILD" && pwd)
 PROG=$BUILD/display/zimWandblatt_Anzeigen
 MAKER=$BUILD/bench/zim_bench_datafile
 RUNS=${RUNS:-10}
-SIZES=${SIZES:-"1920x1080 3840x2160"}
-ENTRIES=${ENTRIES:-"0 1000 10000"}
-GOAL=1.5
+CASES=${CASES:-"1920x1080:1000:1.5 3840x2160:10000:1.2"}
+CYCLE_DAYS=${CYCLE_DAYS-2-60}
+BASELINE=${BASELINE:-}
 REFERENCE=11.03.2024  # the reference date of the generated data files
 
-for tool in hyperfine djpeg cjpeg convert identify python3; do
+for tool in djpeg cjpeg convert identify python3; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
-for file in "$PROG" "$MAKER"; do
+for file in "$PROG" "$MAKER" ${BASELINE:+"$BASELINE"}; do
     [[ -x $file ]] || { echo "not built: $file (ninja zimWandblatt_Anzeigen zim_bench_datafile)" >&2; exit 2; }
 done
 
@@ -46,87 +54,111 @@ CLEAN_ENV=(env -i "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$HOMEDIR" "XDG_CONFI
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "runs per command: $RUNS"
+echo "rounds per case: $RUNS; cyclic entries: ${CYCLE_DAYS:-weekly to yearly} days"
 echo
 
 RESULTS=$WORK/results.tsv
 : >"$RESULTS"
 
-for size in $SIZES; do
+for case in $CASES; do
+    IFS=: read -r size n goal <<<"$case"
     W=${size%x*}
     H=${size#*x}
     PIC=$WORK/hintergrund-$size.jpg
-    # A smooth gradient with grain, like a photograph: neither trivially compressible nor noise.
-    convert -size "${W}x${H}" -seed 7 plasma:steelblue-orange -attenuate 0.4 +noise Gaussian \
-        -quality 90 "$PIC"
-    [[ $(identify -format '%wx%h' "$PIC") == "$size" ]] || { echo "picture has the wrong size" >&2; exit 1; }
+    if [[ ! -f $PIC ]]; then
+        # A smooth gradient with grain, like a photograph: neither trivially compressible nor noise.
+        convert -size "${W}x${H}" -seed 7 plasma:steelblue-orange -attenuate 0.4 +noise Gaussian \
+            -quality 90 "$PIC"
+        [[ $(identify -format '%wx%h' "$PIC") == "$size" ]] || { echo "picture has the wrong size" >&2; exit 1; }
+    fi
 
     # The design grows with the screen: cells and offsets in proportion to 1920 x 1080.
     scale() { echo $(($1 * W / 1920)); }
-    commands=()
-    names=()
-    for n in $ENTRIES; do
-        DATA=$WORK/zimWandblatt-$size-$n.ini
-        OUT=$WORK/out-$size-$n
-        mkdir -p "$OUT"
-        "$MAKER" "$DATA" "$n" "Breite=$W" "Hoehe=$H" "GrafikD=$PIC" "AusgabeAls=1" "Ausgabeverzeichnis=$OUT/" \
-            "XOffset=$(scale 300)" "YOffset=$(scale 300)" "TagBreite=$(scale 200)" "TagHoehe=$(scale 150)" \
-            "NotizX=$(scale 100)" "NotizY=$(scale 100)"
-        cmd="$PROG /INIFILE=$DATA /Systemdatum=$REFERENCE"
-        # One run first: it must succeed and write a JPEG wallpaper of the screen size.
+    DATA=$WORK/zimWandblatt-$size-$n.ini
+    OUT=$WORK/out-$size-$n
+    mkdir -p "$OUT"
+    "$MAKER" "$DATA" "$n" ${CYCLE_DAYS:+"--cycle-days=$CYCLE_DAYS"} "Breite=$W" "Hoehe=$H" "GrafikD=$PIC" \
+        "AusgabeAls=1" "Ausgabeverzeichnis=$OUT/" "XOffset=$(scale 300)" "YOffset=$(scale 300)" \
+        "TagBreite=$(scale 200)" "TagHoehe=$(scale 150)" "NotizX=$(scale 100)" "NotizY=$(scale 100)"
+
+    commands=("$PROG /INIFILE=$DATA /Systemdatum=$REFERENCE")
+    names=("display")
+    if [[ -n $BASELINE ]]; then
+        commands+=("$BASELINE /INIFILE=$DATA /Systemdatum=$REFERENCE")
+        names+=("baseline")
+    fi
+    # One run of each first: it must succeed and write a JPEG wallpaper of the screen size.
+    for cmd in "${commands[@]}"; do
         rm -f "$OUT/zimWandblatt.jpg"
         if ! "${CLEAN_ENV[@]}" $cmd >"$WORK/check.log" 2>&1; then
-            echo "display run failed ($size, $n entries):" >&2
+            echo "display run failed ($size, $n entries): $cmd" >&2
             cat "$WORK/check.log" >&2
             exit 1
         fi
         got=$(identify -format '%m %wx%h' "$OUT/zimWandblatt.jpg")
         [[ $got == "JPEG $size" ]] || { echo "unexpected wallpaper: $got" >&2; exit 1; }
-        commands+=("$cmd")
-        names+=("display-$n")
     done
 
     FLOOR_PPM=$WORK/floor-$size.ppm
     FLOOR_JPG=$WORK/floor-$size.jpg
     floor="sh -c 'djpeg -outfile $FLOOR_PPM $PIC && cjpeg -quality 90 -outfile $FLOOR_JPG $FLOOR_PPM'"
 
-    args=(--style basic --warmup 1 --runs "$RUNS" --export-json "$WORK/$size.json" -n floor "$floor")
+    pairs=(floor "$floor")
     for i in "${!commands[@]}"; do
-        args+=(-n "${names[$i]}" "${commands[$i]}")
+        pairs+=("${names[$i]}" "${commands[$i]}")
     done
-    echo "== $size"
-    "${CLEAN_ENV[@]}" hyperfine -N "${args[@]}" | grep -E '^(Benchmark|  Time)' || true
-    python3 - "$WORK/$size.json" "$size" >>"$RESULTS" <<'EOF'
-import json, sys
-data = json.load(open(sys.argv[1]))["results"]
-floor = next(r for r in data if r["command"] == "floor")
-cpu = lambda r: r["user"] + r["system"]
-for r in data:
-    if r["command"] != "floor":
-        print(f'{sys.argv[2]}\t{r["command"].split("-")[1]}\t{r["median"]:.4f}\t{floor["median"]:.4f}'
-              f'\t{cpu(r):.4f}\t{cpu(floor):.4f}')
+    echo "== $size, $n entries"
+    "${CLEAN_ENV[@]}" python3 - "$RUNS" "$size" "$n" "$goal" "${pairs[@]}" >>"$RESULTS" <<'EOF'
+import resource, shlex, statistics, subprocess, sys, time
+runs, size, n, goal = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+# Pairs of name and command, the floor first.
+names = sys.argv[5::2]
+commands = sys.argv[6::2]
+def run(cmd):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(shlex.split(cmd), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+for cmd in commands:  # warm-up
+    run(cmd)
+walls = {name: [] for name in names}
+cpus = {name: [] for name in names}
+for _ in range(runs):
+    for name, cmd in zip(names, commands):
+        wall, cpu = run(cmd)
+        walls[name].append(wall)
+        cpus[name].append(cpu)
+for name in names:
+    sys.stderr.write(f'  {name:>9}: wall median {statistics.median(walls[name]) * 1000:7.1f} ms, '
+                     f'cpu mean {statistics.mean(cpus[name]) * 1000:7.1f} ms\n')
+    if name != "floor":
+        print(f'{size}\t{n}\t{name}\t{goal}\t{statistics.median(walls[name]):.4f}\t'
+              f'{statistics.median(walls["floor"]):.4f}\t{statistics.mean(cpus[name]):.4f}\t'
+              f'{statistics.mean(cpus["floor"]):.4f}')
 EOF
     echo
 done
 
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-python3 - "$RESULTS" "$GOAL" <<'EOF'
+python3 - "$RESULTS" <<'EOF'
 import sys
-goal = float(sys.argv[2])
-rows = [line.split("\t") for line in open(sys.argv[1]) if line.strip()]
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if line.strip()]
 # Wall: median elapsed time. CPU: mean user + system time, which a busy machine disturbs less.
-print(f'{"size":>10} {"entries":>8} {"wall ms":>8} {"floor":>7} {"ratio":>6} {"cpu ms":>8} {"floor":>7} {"ratio":>6}  goal (wall)')
+print(f'{"size":>10} {"entries":>8} {"program":>9} {"wall ms":>8} {"floor":>7} {"ratio":>6} {"cpu ms":>8} '
+      f'{"floor":>7} {"ratio":>6}  goal (wall)')
 missed = False
-for size, n, run, floor, cpu, cpuFloor in rows:
+for size, n, name, goal, run, floor, cpu, cpuFloor in rows:
     ratio = float(run) / float(floor)
     cpuRatio = float(cpu) / float(cpuFloor)
     mark = ""
-    if n == "1000":
-        ok = ratio <= goal
+    if goal != "-" and name == "display":
+        ok = ratio <= float(goal)
         missed |= not ok
         mark = f'{"met" if ok else "MISSED"} (<= {goal})'
-    print(f'{size:>10} {n:>8} {float(run) * 1000:>8.1f} {float(floor) * 1000:>7.1f} {ratio:>6.2f} '
+    print(f'{size:>10} {n:>8} {name:>9} {float(run) * 1000:>8.1f} {float(floor) * 1000:>7.1f} {ratio:>6.2f} '
           f'{float(cpu) * 1000:>8.1f} {float(cpuFloor) * 1000:>7.1f} {cpuRatio:>6.2f}  {mark}')
 sys.exit(1 if missed else 0)
 EOF

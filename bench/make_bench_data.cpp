@@ -1,5 +1,6 @@
-// Writes a benchmark data file: zim_bench_datafile FILE ENTRIES [KEY=VALUE ...]
-// The extra pairs go into section "Standard" (Breite, Hoehe, GrafikD, AusgabeAls, ...).
+// Writes a benchmark data file: zim_bench_datafile FILE ENTRIES [--cycle-days=MIN-MAX] [KEY=VALUE ...]
+// The extra pairs go into section "Standard" (Breite, Hoehe, GrafikD, AusgabeAls, ...);
+// --cycle-days gives the cyclic entries intervals from MIN to MAX days.
 
 #include <exception>
 #include <iostream>
@@ -9,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: zim_bench_datafile FILE ENTRIES [KEY=VALUE ...]\n";
+        std::cerr << "usage: zim_bench_datafile FILE ENTRIES [--cycle-days=MIN-MAX] [KEY=VALUE ...]\n";
         return 2;
     }
     try {
@@ -18,6 +19,14 @@ int main(int argc, char** argv) {
         options.reference = zim::bench::BenchReferenceDate();
         for (int i = 3; i < argc; ++i) {
             const std::string pair = argv[i];
+            if (pair.starts_with("--cycle-days=")) {
+                const std::string range = pair.substr(13);
+                const auto dash = range.find('-');
+                options.cycleDaysMin = std::stoi(range.substr(0, dash));
+                options.cycleDaysMax =
+                    dash == std::string::npos ? options.cycleDaysMin : std::stoi(range.substr(dash + 1));
+                continue;
+            }
             const auto eq = pair.find('=');
             if (eq == std::string::npos) {
                 std::cerr << "not KEY=VALUE: " << pair << '\n';
