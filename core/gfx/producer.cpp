@@ -65,10 +65,29 @@ TzimWandblattIni::TzimWandblattIni(std::string dataFile) : DataFile(std::move(da
 }
 
 void TzimWandblattIni::ReadSettings() {
-    if (!FileExists(DataFile))
-        return;
-    const IniFile ini(DataFile);
-    ReadSettings(ini);
+    if (const IniFile* ini = DataIni())
+        ReadSettings(*ini);
+}
+
+const IniFile* TzimWandblattIni::DataIni() {
+    std::error_code ec;
+    if (!fs::is_regular_file(DataFile, ec)) {
+        dataIni_.reset();
+        return nullptr;
+    }
+    const auto time = fs::last_write_time(DataFile, ec);
+    const auto size = fs::file_size(DataFile, ec);
+    if (!dataIni_ || ec || time != dataTime_ || size != dataSize_) {
+        dataIni_ = std::make_unique<IniFile>(DataFile);
+        dataTime_ = time;
+        dataSize_ = size;
+    }
+    return dataIni_.get();
+}
+
+void TzimWandblattIni::LoadDataFileDesign() {
+    if (const IniFile* ini = DataIni())
+        LoadDesign(*ini);
 }
 
 void TzimWandblattIni::ReadSettings(const IniFile& ini) {
@@ -120,7 +139,7 @@ bool TzimWandblattIni::Produce(TDayFill fill) {
         SetDayFill(nullptr);
         return false;
     }
-    LoadDesign(DataFile);
+    LoadDataFileDesign();
     SetDate(CurrentDate());
     ChoosePictureOfDate(0);
     Render(false);
@@ -130,7 +149,7 @@ bool TzimWandblattIni::Produce(TDayFill fill) {
 void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
     SetDayFill(std::move(fill));
     ReadSettings();
-    LoadDesign(DataFile);
+    LoadDataFileDesign();
     SetDate(date);
     ChoosePictureOfDate(date);
     Render(false);
@@ -139,7 +158,7 @@ void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
 void TzimWandblattIni::ProduceNextPicture(TDayFill fill, TDateTime date) {
     SetDayFill(std::move(fill));
     ReadSettings();
-    LoadDesign(DataFile);
+    LoadDataFileDesign();
     SetDate(date);
     if (PictureList.empty()) {
         SetDayFill(nullptr);
@@ -154,7 +173,7 @@ void TzimWandblattIni::ProduceNextPicture(TDayFill fill, TDateTime date) {
 
 void TzimWandblattIni::LoadDesigns(const std::string& designFile, TDayFill fill) {
     SetDayFill(std::move(fill));
-    LoadDesign(DataFile);
+    LoadDataFileDesign();
     LoadDesign(designFile);
 }
 

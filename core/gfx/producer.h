@@ -7,10 +7,14 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/gfx/painter.h"
+#include "platform/ini_file.h"
 
 namespace zim {
 
@@ -66,10 +70,19 @@ public:
     // "WallpaperBefehl": a command for desktops that are not covered, %f for the file.
     std::string WallpaperCommand;
 
+    // The data file, read once and again only when the file has changed since (its time or
+    // size): settings and design come from one reading. Null without the file.
+    const IniFile* DataIni();
+
 private:
     void ReadSettings(const IniFile& ini);
+    void LoadDataFileDesign();
     void ChoosePictureOfDate(TDateTime date);
     void Render(bool tile);
+
+    std::unique_ptr<IniFile> dataIni_;
+    std::filesystem::file_time_type dataTime_;
+    std::uintmax_t dataSize_ = 0;
 };
 
 }  // namespace zim

@@ -518,6 +518,27 @@ TEST_F(Producer, ATruncatedBackgroundIsDrawnAsFarAsItDecodes) {
     EXPECT_TRUE(Near(image.pixel(315, 100), kGrey));
 }
 
+// The data file is read once for settings and design alike, and again once it has changed,
+// even to a file of the same size.
+TEST_F(Producer, AChangedDataFileIsReadAgain) {
+    writeData({});
+    TzimWandblattIni producer(dataFile_);
+    const IniFile* first = producer.DataIni();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_EQ(producer.DataIni(), first);
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(300, 200), kGrey));
+
+    const std::string before = readFile(dataFile_);
+    writeData({{"FarbeHG", ColorText(kBlue)}});
+    ASSERT_EQ(readFile(dataFile_).size(), before.size());
+    ASSERT_TRUE(producer.Produce(nullptr));
+    EXPECT_TRUE(Near(ReadOutput(bmp()).pixel(300, 200), kBlue));
+
+    fs::remove(dataFile_);
+    EXPECT_EQ(producer.DataIni(), nullptr);
+}
+
 TEST_F(Producer, AWallpaperTooLargeIsRefusedBeforeItIsMade) {
     const std::pair<const char*, const char*> sizes[] = {
         {"70000", "70000"}, {"16385", "16384"}, {"65501", "10"}, {"10", "2147483647"}};
