@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "controls/application.h"
+#include "controls/screen_size.h"
 #include "core/data_folder.h"
 #include "core/day_model.h"
 #include "core/entries.h"
@@ -73,6 +74,7 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     createStatusBar();
 
     ini_ = std::make_unique<IniFile>(DataFilePath());
+    SetScreenSizeOfNewDataFile(*ini_);
     pc->setCurrentIndex(0);
     QLabel* la_Ini = options_->la_Ini;
     la_Ini->setText(QString::fromStdString(ini_->fileName()));

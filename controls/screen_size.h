@@ -1,0 +1,19 @@
+#pragma once
+// The screen in physical pixels, which the wallpaper is measured in: a scaled (HiDPI) screen
+// reports a smaller logical size to the widgets.
+
+#include <QSize>
+
+namespace zim {
+
+class IniFile;
+
+// The primary screen's size in device pixels; 1920 x 1080 without a screen.
+QSize PrimaryScreenPhysicalSize();
+
+// For a data file that does not exist yet: "Breite" and "Hoehe" of section "Standard" become
+// the primary screen's physical size (in memory; the editor's first save writes them), so the
+// wallpaper fills the screen. An existing file is left as it is.
+void SetScreenSizeOfNewDataFile(IniFile& dataFile);
+
+}  // namespace zim
