@@ -284,13 +284,14 @@ TEST_F(DisplayRun, AMalformedCountdownFontEndsTheRunWithTheConversionError) {
     EXPECT_EQ(registry("Wallpaper"), "<none>");
 }
 
-TEST_F(DisplayRun, ATruncatedBackgroundPictureLeavesTheOldWallpaper) {
+// A background picture cut short is drawn as far as it decodes (with a note on standard
+// error); the calendar is made and installed all the same.
+TEST_F(DisplayRun, ATruncatedBackgroundPictureDoesNotStopTheWallpaper) {
     SetSwitches({"/Systemdatum=10.01.2024"});
     writeData({});
     ASSERT_EQ(RunDisplay().exitCode, 0);
     const std::string before = readFile(bmp());
-    const std::vector<std::string> filesBefore = FilesIn(out_);
-    const std::string logBefore = readFile(toolLog());
+    const size_t callsBefore = toolCalls().size();
 
     QImage noise(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y) {
@@ -304,15 +305,14 @@ TEST_F(DisplayRun, ATruncatedBackgroundPictureLeavesTheOldWallpaper) {
     writeFile(jpeg, whole.substr(0, whole.size() / 2));
     writeData({{"GrafikD", jpeg}});
 
-    EXPECT_EQ(RunDisplay().exitCode, 1);
-    ASSERT_EQ(messages_.messages.size(), 2u);
-    EXPECT_EQ(messages_.messages[0].kind, MessageKind::Information);
-    EXPECT_EQ(messages_.messages[0].text, "Fehler beim Anzeigen von : " + jpeg + "\nTyp:.JPG");
-    EXPECT_EQ(messages_.messages[1].kind, MessageKind::Error);
-    EXPECT_FALSE(messages_.messages[1].text.empty());
-    EXPECT_EQ(readFile(bmp()), before);
-    EXPECT_EQ(FilesIn(out_), filesBefore);
-    EXPECT_EQ(readFile(toolLog()), logBefore);
+    EXPECT_EQ(RunDisplay().exitCode, 0);
+    EXPECT_TRUE(messages_.messages.empty());
+    const QImage image = output();
+    // The grid is painted, and the picture's decoded top rows show at its place.
+    EXPECT_TRUE(Near(image.pixel(CellAt(0, 2).free()), kToday));
+    EXPECT_FALSE(Near(image.pixel(561, 261), kGrey, 8));
+    EXPECT_NE(readFile(bmp()), before);
+    EXPECT_GT(toolCalls().size(), callsBefore);
 }
 
 // ---------------------------------------------------------------------------------------
