@@ -65,7 +65,7 @@ WallpaperSize LargestMonitorSize() {
 }
 
 std::string HomePage() {
-    return ProgramSettingsFile().readString("Kontakt", "Homepage", "https://zimwandblatt.de");
+    return ProgramSettingsFile().readString("Kontakt", "Homepage", "");
 }
 
 DisplayRunResult RunDisplay() {

@@ -5,12 +5,14 @@
 #include "controls/program_start.h"
 #include "core/command_line.h"
 #include "display/display_run.h"
+#include "display/resident.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "Aufruf: zimWandblatt_Anzeigen [/INIFILE=Datei] [/Systemdatum=TT.MM.JJJJ] [/Termin=Datei]\n"
     "       zimWandblatt_Anzeigen --liste [Schalter wie oben]\n"
+    "       zimWandblatt_Anzeigen --bleiben [Schalter wie oben]\n"
     "\n"
     "Zeichnet die vier Wochen des Kalenders auf das Hintergrundbild, schreibt das Bild\n"
     "in das Ausgabeverzeichnis und setzt es als Desktop-Hintergrund.\n"
@@ -20,6 +22,8 @@ constexpr const char* kHelp =
     "  /Termin=Datei         Termine und Countdown aus dieser Datei lesen\n"
     "  --liste               statt eines Bildes die 28 Tage als Text ausgeben:\n"
     "                        Datum TAB Feiertag TAB Countdown {TAB Art:Text}\n"
+    "  --bleiben             weiterlaufen und neu zeichnen: nach Mitternacht, wenn die Uhr\n"
+    "                        gestellt wird und wenn sich die Daten ändern\n"
     "  --help                diese Hilfe\n"
     "  --version             Version ausgeben\n";
 
@@ -34,6 +38,8 @@ int main(int argc, char** argv) {
     return zim::RunProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))
             return zim::ListDays(std::cout);
+        if (zim::HasParameter(zim::kSwitchBleiben))
+            return zim::RunResident();
         return zim::RunDisplay().exitCode;
     });
 }

@@ -11,9 +11,12 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -56,12 +59,17 @@ QAction* NewAction(QObject* owner, const char* name, const QString& caption, con
 
 }  // namespace
 
+QString EditorCaption(const std::string& homePage) {
+    const QString caption = QString::fromLatin1(kEditorCaption);
+    return homePage.empty() ? caption.trimmed() : caption + QString::fromStdString(homePage);
+}
+
 Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     Tak_MainForm::FormCreate();
     setObjectName(QStringLiteral("am_Main"));
     // Dates are always written "dd.mm.yyyy" by the core, whatever the locale: nothing to set.
     qApp->setProperty("HelpFile", QCoreApplication::applicationFilePath() + QStringLiteral(".hlp"));
-    setWindowTitle(QString::fromLatin1(kEditorCaption) + QString::fromStdString(ContactHomePage()));
+    setWindowTitle(EditorCaption(ContactHomePage()));
 
     createActions();
     createToolBar();
@@ -73,7 +81,9 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     options_->bb_CountdownFont->OnClick = [this] { guarded([this] { pickCountdownFont(); }); };
     createStatusBar();
 
-    ini_ = std::make_unique<IniFile>(DataFilePath());
+    const std::string dataFile = DataFilePath();
+    const FileStamp stamp = StampOf(dataFile);
+    ini_ = std::make_unique<IniFile>(dataFile);
     SetScreenSizeOfNewDataFile(*ini_);
     pc->setCurrentIndex(0);
     QLabel* la_Ini = options_->la_Ini;
@@ -85,6 +95,7 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     connect(options_, &OptionsPages::Changed, this, &Tam_Main::changed);
 
     LoadData();
+    rememberFileState(stamp);
 
     SetCreating(false);
     ShowEntryCount();
@@ -384,7 +395,85 @@ void Tam_Main::LoadData() {
     SetModified(false);
 }
 
+namespace {
+
+constexpr const char* kOutsideChangeQuestion =
+    "Die Datendatei wurde außerhalb des Editors geändert. Trotzdem speichern?";
+
+// The sections the editor erases and writes anew, as text: a change there by someone else
+// would be lost with the next save.
+std::string OwnSectionsText(const IniFile& ini) {
+    std::string text;
+    std::vector<std::string_view> sections(kEntryKinds.size());
+    std::transform(kEntryKinds.begin(), kEntryKinds.end(), sections.begin(), EntrySection);
+    sections.push_back(kSectionNotiz);
+    for (const std::string_view section : sections) {
+        const std::vector<std::string> keys = ini.readSection(section);
+        const std::vector<std::string> values = ini.readSectionValues(section);
+        text.append("[").append(section).append("]\n");
+        for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
+            text.append(AsciiLower(keys[i])).append("=").append(values[i]).append("\n");
+    }
+    return text;
+}
+
+}  // namespace
+
+Tam_Main::FileStamp Tam_Main::StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.modifiedSeconds = st.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    stamp.changedSeconds = st.st_ctim.tv_sec;
+    stamp.changedNanoseconds = st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+void Tam_Main::rememberFileState(const FileStamp& stamp) {
+    seenStamp_ = stamp;
+    loadedSections_ = OwnSectionsText(*ini_);
+    loadedText_ = ini_->toText();
+}
+
+// Compares contents, not only the file's status: a write in the same clock tick as the load
+// can leave size and times as they were.
+Tam_Main::OutsideChange Tam_Main::DataFileChangedOutside() const {
+    const IniFile now(ini_->fileName());
+    if (now.toText() == loadedText_)
+        return OutsideChange::None;
+    return OwnSectionsText(now) == loadedSections_ ? OutsideChange::OtherKeys : OutsideChange::Entries;
+}
+
+void Tam_Main::reloadData() {
+    const FileStamp stamp = StampOf(ini_->fileName());
+    ini_->reload();
+    LoadData();
+    rememberFileState(stamp);
+    UpdateEntryActions();
+}
+
 void Tam_Main::SaveData() {
+    saveData(true);
+}
+
+void Tam_Main::saveData(bool askAboutOutsideChanges) {
+    // The file as it is now takes the writes, so that what others wrote beside them survives.
+    const OutsideChange change = DataFileChangedOutside();
+    if (change != OutsideChange::None) {
+        if (change == OutsideChange::Entries && askAboutOutsideChanges &&
+            !AskQuestion(kOutsideChangeQuestion)) {
+            reloadData();
+            throw SilentAbort();
+        }
+        ini_->reload();
+    }
+
     TEntryData entries;
     entries.termine = lvt->Model()->Items();
     entries.geburtstage = lvg->Model()->Items();
@@ -404,7 +493,32 @@ void Tam_Main::SaveData() {
     SaveEntries(*ini_, entries);
     options_->Save(*ini_);
     ini_->save();
+    rememberFileState(StampOf(ini_->fileName()));
     SetModified(false);
+}
+
+void Tam_Main::CheckDataFileAfterActivation() {
+    if (checkingActivation_ || closing_ || Creating())
+        return;
+    // The status only: activations are frequent, and reading the file each time is not needed.
+    const FileStamp stamp = StampOf(ini_->fileName());
+    if (stamp == seenStamp_)
+        return;
+    seenStamp_ = stamp;
+    checkingActivation_ = true;
+    const ScopeGuard done([this] { checkingActivation_ = false; });
+    guarded([this] {
+        if (DataFileChangedOutside() != OutsideChange::Entries)
+            return;
+        if (!modified_) {
+            reloadData();
+        } else if (AskQuestion(kOutsideChangeQuestion)) {
+            THourglassGuard hourglass;
+            saveData(false);
+        } else {
+            reloadData();
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,6 +815,9 @@ bool Tam_Main::event(QEvent* event) {
         setHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
+    // After the activation has been handled: a question box must not open inside it.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { CheckDataFileAfterActivation(); });
     return Tak_MainForm::event(event);
 }
 

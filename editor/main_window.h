@@ -40,6 +40,8 @@ class Tam_DruckKalender;
 
 // The program's version in the window caption.
 inline constexpr const char* kEditorCaption = "zimWandblatt " ZIM_VERSION " ";
+// The caption: kEditorCaption and the home page, or without its closing blank when none is known.
+QString EditorCaption(const std::string& homePage);
 // The part of the single-instance lock name before the application title.
 inline constexpr const char* kMutexPrefix = "Data_Service_Quirnau";
 
@@ -53,8 +55,18 @@ public:
     // Fills the lists, the note and the option controls from the data file.
     void LoadData();
     // Writes lists, note and options to the data file and saves it; throws IniWriteError
-    // (the window then stays modified).
+    // (the window then stays modified). When the file changed since it was loaded, the writes
+    // go onto the file as it is now, so keys and sections the editor does not write survive;
+    // when its entry or note sections changed, the user is asked first, and "Nein" loads the
+    // file instead and ends the save with a silent abort.
     void SaveData();
+    // How the data file on disk differs from the state last loaded or saved by the editor.
+    enum class OutsideChange { None, OtherKeys, Entries };
+    OutsideChange DataFileChangedOutside() const;
+    // Run when the window is activated: after an outside change of the entry sections, an
+    // unchanged window loads the file again; a changed one asks as SaveData() does, and saves
+    // at once on "Ja" or loads the file on "Nein".
+    void CheckDataFileAfterActivation();
     bool Modified() const { return modified_; }
     void SetModified(bool value);
     void UpdateEntryActions();
@@ -174,7 +186,25 @@ private:
     void sessionCommitData(QSessionManager& manager);
     void aboutToQuit();
 
+    // What stat() tells of the data file: whether it may have changed since it was looked at.
+    struct FileStamp {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::string& path);
+    void saveData(bool askAboutOutsideChanges);
+    void reloadData();
+    void rememberFileState(const FileStamp& stamp);
+
     std::unique_ptr<IniFile> ini_;
+    // The data file as last loaded or saved: its text and its entry and note sections.
+    std::string loadedSections_;
+    std::string loadedText_;
+    // The stamp the last activation looked at, so that one outside change is offered once.
+    FileStamp seenStamp_;
+    bool checkingActivation_ = false;
     bool modified_ = false;
     bool closing_ = false;
     QLabel* panelCount_ = nullptr;

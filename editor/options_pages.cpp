@@ -27,9 +27,6 @@ namespace k = design_key;
 
 namespace {
 
-constexpr const char* kDefaultHomePage = "https://zimwandblatt.de";
-constexpr const char* kDefaultEMail = "info@zimwandblatt.de";
-
 QLineEdit* NewIntField(QWidget* parent, const char* name) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
@@ -80,12 +77,13 @@ QScrollArea* Scrolling(QWidget* content, QWidget* parent) {
 
 }  // namespace
 
+// No address is built in: a default would send users to whoever holds that domain.
 std::string ContactHomePage() {
-    return ProgramSettingsFile().readString("Kontakt", "Homepage", kDefaultHomePage);
+    return std::string(TrimBlanks(ProgramSettingsFile().readString("Kontakt", "Homepage", "")));
 }
 
 std::string ContactEMail() {
-    return ProgramSettingsFile().readString("Kontakt", "EMail", kDefaultEMail);
+    return std::string(TrimBlanks(ProgramSettingsFile().readString("Kontakt", "EMail", "")));
 }
 
 QString IntFieldText(int value) {
@@ -247,6 +245,10 @@ QWidget* OptionsPages::createOptionsTab() {
     };
     contactLayout->addWidget(la_Homepage);
     contactLayout->addWidget(la_EMail);
+    contact->setObjectName(QStringLiteral("gb_Kontakt"));
+    la_Homepage->setHidden(la_Homepage->text().isEmpty());
+    la_EMail->setHidden(la_EMail->text().isEmpty());
+    contact->setHidden(la_Homepage->isHidden() && la_EMail->isHidden());
 
     auto* screen = new QGroupBox(QStringLiteral("Bildschirm"), content);
     auto* screenGrid = new QGridLayout(screen);

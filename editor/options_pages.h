@@ -28,7 +28,8 @@ namespace zim {
 
 class IniFile;
 
-// The maker's addresses from section "Kontakt" of the program-settings file.
+// The maker's addresses from section "Kontakt" of the program-settings file; empty when not
+// given there (the contact group then hides the missing label, or itself when both are).
 std::string ContactHomePage();
 std::string ContactEMail();
 

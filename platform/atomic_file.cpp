@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +17,51 @@ namespace {
 // As many links as the kernel follows in one path before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
 std::string RandomSuffix(std::random_device& random) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix(6, ' ');
+    std::string suffix(kSuffixLength, ' ');
     for (char& c : suffix) {
         c = kLetters[random() % (sizeof kLetters - 1)];
     }
     return suffix;
+}
+
+bool IsOurTemporaryName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kSuffixLength || name.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    const std::string_view letters(kLetters, sizeof kLetters - 1);
+    return name.substr(prefix.size()).find_first_not_of(letters) == std::string_view::npos;
+}
+
+// Removes the temporary files that saves of the same target left when they were killed. Every
+// save holds a lock on its temporary file from creating it to the rename, and the kernel drops
+// that lock when the process dies; so a file of our name and owner that can be locked is left
+// over, while one that is locked belongs to a save still running. Failures are ignored: the
+// files are litter, not data.
+void RemoveStaleTemporaryFiles(const fs::path& folder, std::string_view prefix) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path path = it->path();
+        if (!IsOurTemporaryName(path.filename().native(), prefix)) {
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -85,7 +124,9 @@ bool AtomicFile::open() {
     struct stat old {};
     const bool replacesFile = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = (folder / ("." + target.filename().string() + ".")).string();
+    const std::string prefixName = "." + target.filename().string() + ".";
+    const std::string prefix = (folder / prefixName).string();
+    RemoveStaleTemporaryFiles(folder, prefixName);
     std::random_device random;
     int reason = EEXIST;
     for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
@@ -95,6 +136,10 @@ bool AtomicFile::open() {
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporary_ = name;
+            // Held until the rename: it tells a later save that this file is not left over.
+            // Where locks are not supported, no save can take the lock either and nothing is
+            // removed, so a failure here changes nothing.
+            static_cast<void>(::flock(fd_, LOCK_EX | LOCK_NB));
             // Before the first byte: the old file's mode may be stricter than the new file's.
             if (replacesFile && ::fchmod(fd_, old.st_mode & 07777) != 0) {
                 return fail(errno);
@@ -150,15 +195,6 @@ bool AtomicFile::commit() {
     if (!error_ && inPlace_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
         fail(errno);
     }
-    if (!error_ && ::fsync(fd_) != 0) {
-        fail(errno);
-    }
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0) {
-            fail(errno);
-        }
-        fd_ = -1;
-    }
     if (!error_ && modificationTime_) {
         std::error_code ec;
         fs::last_write_time(inPlace_ ? target_ : temporary_, *modificationTime_, ec);
@@ -166,14 +202,28 @@ bool AtomicFile::commit() {
             fail(ec);
         }
     }
-    if (!error_ && !inPlace_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!error_ && ::fsync(fd_) != 0) {
         fail(errno);
+    }
+    // Renamed while still open, so that the lock on the temporary file lasts until it is the
+    // target and no later save can take it for left over.
+    if (!error_ && !inPlace_) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            fail(errno);
+        } else {
+            temporary_.clear();
+        }
+    }
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0) {
+            fail(errno);
+        }
+        fd_ = -1;
     }
     if (error_) {
         closeAndRemoveTemporary();
         return false;
     }
-    temporary_.clear();
     committed_ = true;
     return true;
 }
@@ -186,6 +236,39 @@ void AtomicFile::cancel() {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     AtomicFile file(path);
     return file.open() && file.write(bytes) && file.commit();
+}
+
+std::string WriteFailureReason(std::error_code error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        switch (error.value()) {
+            case ENOSPC:
+                return "kein Platz mehr auf dem Datenträger";
+            case EDQUOT:
+                return "Speicherkontingent erschöpft";
+            case EACCES:
+            case EPERM:
+                return "keine Schreibberechtigung";
+            case EROFS:
+                return "Dateisystem nur lesbar eingehängt";
+            case ENOENT:
+                return "Ordner nicht vorhanden";
+            case ENOTDIR:
+                return "ein Teil des Pfades ist kein Ordner";
+            case EISDIR:
+                return "ist ein Ordner";
+            case ELOOP:
+                return "zu viele symbolische Verknüpfungen";
+            case ENAMETOOLONG:
+                return "Name zu lang";
+            case EFBIG:
+                return "Datei zu groß";
+            case EIO:
+                return "Ein-/Ausgabefehler des Datenträgers";
+            default:
+                break;
+        }
+    }
+    return error.message();
 }
 
 }  // namespace zim

@@ -8,6 +8,9 @@
 // when that file does not exist yet, gets the new content. An existing file keeps its mode; a
 // new one gets 0666 less the umask, as any file the user creates.
 //
+// Temporary files that a killed save left behind (named after the target, owned by the user
+// and no longer locked by a running save) are removed by the next save of the same target.
+//
 // When the folder refuses new files but the file itself may be written, the file is written in
 // place instead (as QSaveFile's direct-write fallback does). That write cannot be atomic; its
 // failures are still reported.
@@ -67,5 +70,9 @@ private:
 
 // Writes the bytes as the whole content of the file with AtomicFile; true on success.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Why a write failed, in words for the user: "kein Platz mehr auf dem Datenträger",
+// "keine Schreibberechtigung" ...; the system's own text for causes without one of ours.
+std::string WriteFailureReason(std::error_code error);
 
 }  // namespace zim

@@ -141,8 +141,10 @@ struct IniFile::Section {
     }
 };
 
-IniWriteError::IniWriteError(const std::string& path)
-    : std::runtime_error("nach " + path + " kann nicht geschrieben werden"), path_(path) {}
+IniWriteError::IniWriteError(const std::string& path, const std::string& reason)
+    : std::runtime_error("nach " + path + " kann nicht geschrieben werden" +
+                         (reason.empty() ? "" : " (" + reason + ")")),
+      path_(path) {}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -501,15 +503,19 @@ void IniFile::save() {
         bytes.insert(0, "\xEF\xBB\xBF");
 
     if (path_.empty())
-        throw IniWriteError(path_);
+        throw IniWriteError(path_,
+                            WriteFailureReason(std::make_error_code(std::errc::no_such_file_or_directory)));
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            throw IniWriteError(path_, "keine gewöhnliche Datei");
         // Refuse a file that its owner made read-only, even when running as root.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
-            throw IniWriteError(path_);
+        if ((st.st_mode & S_IWUSR) == 0)
+            throw IniWriteError(path_, "die Datei ist schreibgeschützt");
     }
-    if (!WriteFileAtomically(path_, bytes))
-        throw IniWriteError(path_);
+    AtomicFile file(path_);
+    if (!(file.open() && file.write(bytes) && file.commit()))
+        throw IniWriteError(path_, WriteFailureReason(file.error()));
     modified_ = false;
 }
 

@@ -17,10 +17,11 @@
 
 namespace zim {
 
-// Raised by IniFile::save(); the text is the user-facing German message.
+// Raised by IniFile::save(); the text is the user-facing German message: "nach <path> kann
+// nicht geschrieben werden", followed by the reason in brackets when one is given.
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const std::string& path);
+    explicit IniWriteError(const std::string& path, const std::string& reason = "");
     const std::string& path() const { return path_; }
 
 private:

@@ -97,7 +97,9 @@ std::string Utf8ToCp1252(std::string_view s) {
         }
         char mapped = '?';
         for (int k = 0; k < 32; ++k) {
-            if (kCp1252High[k] == cp) {
+            // The five unassigned bytes were read as the C1 controls of their number and go
+            // back as those bytes, so a file keeps them byte for byte.
+            if (kCp1252High[k] == cp || (kCp1252High[k] == 0 && cp == char32_t(0x80 + k))) {
                 mapped = static_cast<char>(0x80 + k);
                 break;
             }

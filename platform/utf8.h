@@ -18,7 +18,8 @@ void AppendUtf8(std::string& out, char32_t cp);
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 
 // Windows-1252 <-> UTF-8. Characters that Windows-1252 cannot hold become "?"; the five bytes
-// it leaves unassigned read as the C1 control characters of the same number.
+// it leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) read as the C1 control characters of the
+// same number and are written back as those bytes, so every byte survives a round trip.
 std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
 bool IsValidUtf8(std::string_view s);

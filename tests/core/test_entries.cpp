@@ -405,7 +405,8 @@ TEST_F(EntriesFile, RefusedSaveReportsAndLeavesTheFileAsItWas) {
         ini.save();
         ADD_FAILURE() << "save did not fail";
     } catch (const IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "nach " + path() + " kann nicht geschrieben werden");
+        EXPECT_EQ(std::string(e.what()),
+                  "nach " + path() + " kann nicht geschrieben werden (die Datei ist schreibgeschützt)");
     }
     EXPECT_EQ(readFile(path()), kWorkedExample);
 }

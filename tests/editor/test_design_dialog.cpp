@@ -738,7 +738,7 @@ TEST_F(DesignTest, AReadOnlyDesignFileIsReportedAndTheChangesStayPending) {
     ASSERT_EQ(messages_.shown().size(), 1u);
     EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(messages_.shown()[0].text.toStdString(),
-              "nach " + designFile("b") + " kann nicht geschrieben werden");
+              "nach " + designFile("b") + " kann nicht geschrieben werden (die Datei ist schreibgeschützt)");
     EXPECT_TRUE(d.Modified());
     EXPECT_TRUE(d.ax_Speichern->isEnabled());
     EXPECT_FALSE(d.Saved());

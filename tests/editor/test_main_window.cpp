@@ -57,7 +57,7 @@ TEST_F(EditorTest, WindowTabsListsAndActions) {
     EXPECT_GE(w.height(), 430);
     const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
     EXPECT_LE(std::min(w.pc->tabBar()->sizeHint().width(), screenWidth), w.width());
-    EXPECT_TRUE(w.windowTitle().startsWith("zimWandblatt 1.50 "));
+    EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50");
 
     const QStringList captions = {"Termine",        "Geburtstage", "Zeitraum", "Zyklische Termine",
                                   "Multi Termine",  "Countdown",   "Notiz",    "Optionen",
@@ -305,7 +305,7 @@ TEST_F(EditorTest, ReadOnlyDataFileReportsTheSaveAndLosesNothing) {
     ASSERT_EQ(messages_.shown().size(), 1u);
     EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(messages_.shown()[0].text.toStdString(),
-              "nach " + dataFile() + " kann nicht geschrieben werden");
+              "nach " + dataFile() + " kann nicht geschrieben werden (die Datei ist schreibgeschützt)");
     EXPECT_TRUE(w.Modified());
     EXPECT_EQ(w.lvt->Model()->Count(), 2);
     EXPECT_EQ(readFile(dataFile()), before);
@@ -466,12 +466,42 @@ TEST_F(EditorTest, ContactLabelsOpenTheAddressesOfTheProgramSettings) {
     EXPECT_EQ(recorder.urls[1], QUrl("mailto:kalender@example.org"));
 }
 
-TEST_F(EditorTest, ContactDefaultsWithoutProgramSettings) {
+// No address is built in: what the program-settings file does not give is not shown.
+TEST_F(EditorTest, ContactGroupShowsOnlyTheAddressesOfTheProgramSettings) {
+    struct Case {
+        const char* name;
+        const char* settings;  // nullptr: no program-settings file
+        const char* caption;
+        bool homePageShown;
+        bool eMailShown;
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr, "zimWandblatt 1.50", false, false},
+        {"no section", "[Sonstiges]\nHomepage=https://example.org/\n", "zimWandblatt 1.50", false, false},
+        {"empty values", "[Kontakt]\nHomepage=\nEMail=  \n", "zimWandblatt 1.50", false, false},
+        {"home page only", "[Kontakt]\nHomepage=https://example.org/\n",
+         "zimWandblatt 1.50 https://example.org/", true, false},
+        {"e-mail only", "[Kontakt]\nEMail=kalender@example.org\n", "zimWandblatt 1.50", false, true},
+    };
     writeData("");
-    Tam_Main& w = open();
-    EXPECT_TRUE(w.Options().la_Homepage->text().startsWith("https://"));
-    EXPECT_TRUE(w.Options().la_EMail->text().contains('@'));
-    EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50 " + w.Options().la_Homepage->text());
+    const std::string settings = root() + "einstellungen.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(settings);
+        if (c.settings)
+            writeFile(settings, c.settings);
+        SetProgramSettingsFileName(settings);
+        Tam_Main w;
+        auto* group = w.findChild<QWidget*>("gb_Kontakt");
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(!group->isHidden(), c.homePageShown || c.eMailShown);
+        EXPECT_EQ(!w.Options().la_Homepage->isHidden(), c.homePageShown);
+        EXPECT_EQ(!w.Options().la_EMail->isHidden(), c.eMailShown);
+        for (const QString& text :
+             {w.windowTitle(), w.Options().la_Homepage->text(), w.Options().la_EMail->text()})
+            EXPECT_FALSE(text.contains("zimwandblatt.de", Qt::CaseInsensitive)) << text.toStdString();
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
 // Set in the environment of the copy that runs as "nobody": the data file to save, and
-// "saves" or "fails" for what the save must do.
+// "saves", or the reason the failed save must give.
 constexpr const char* kChildDataFile = "ZIM_TEST_UNPRIVILEGED_DATA_FILE";
 constexpr const char* kChildExpect = "ZIM_TEST_UNPRIVILEGED_EXPECT";
 
@@ -68,7 +68,7 @@ TEST_F(EditorTest, ClosingAfterAFailedSaveReportsItOnceAndJaEndsWithoutASecondAt
     ASSERT_EQ(messages_.shown().size(), 2u);
     EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(messages_.shown()[0].text.toStdString(),
-              "nach " + dataFile() + " kann nicht geschrieben werden");
+              "nach " + dataFile() + " kann nicht geschrieben werden (die Datei ist schreibgeschützt)");
     EXPECT_EQ(messages_.shown()[1].kind, MessageKind::Question);
     EXPECT_EQ(readFile(dataFile()), before);
     EXPECT_FALSE(fileExists(out() + "zimWandblatt.bmp"));
@@ -110,7 +110,7 @@ TEST_F(EditorTest, DISABLED_UnprivilegedSave) {
         ASSERT_EQ(messages_.shown().size(), 1u);
         EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Error);
         EXPECT_EQ(messages_.shown()[0].text.toStdString(),
-                  std::string("nach ") + file + " kann nicht geschrieben werden");
+                  std::string("nach ") + file + " kann nicht geschrieben werden (" + expect + ")");
         EXPECT_TRUE(w.Modified());
     }
 }
@@ -243,7 +243,11 @@ TEST_F(ReadOnlyFolderTest, FileThatCannotBeWrittenEitherIsReported) {
     const std::string before = readFile(file_);
     const auto entriesBefore = FilesIn(folder_);
 
-    ASSERT_EQ(RunUnprivileged(file_, "fails"), 0);
+    // As root the file belongs to root and "nobody" lacks the right; otherwise its owner made
+    // it read-only.
+    ASSERT_EQ(RunUnprivileged(
+                  file_, geteuid() == 0 ? "keine Schreibberechtigung" : "die Datei ist schreibgeschützt"),
+              0);
 
     EXPECT_EQ(readFile(file_), before);
     EXPECT_EQ(FilesIn(folder_), entriesBefore);

@@ -349,5 +349,102 @@ TEST_F(AtomicFileTest, InAReadOnlyFolderAWritableFileIsWrittenInPlace) {
               (std::vector<std::string>{"beschreibbar.txt", "schreibgeschuetzt.txt", "verweis"}));
 }
 
+// ---------------------------------------------------------------------------------------
+// Temporary files of killed saves
+
+// Starts a save of the path in a child and kills it (SIGKILL) after a part has been written.
+void KillASaveHalfWay(const std::string& path) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile file(path);
+        if (file.open() && file.write("halb")) {
+            ::raise(SIGKILL);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save failed before the kill";
+}
+
+TEST_F(AtomicFileTest, TheNextSaveRemovesTheTemporaryFilesOfKilledSavesAndNoOthers) {
+    const std::string path = folder() + "daten.ini";
+    writeFile(path, kOld);
+    for (int i = 0; i < 3; ++i) {
+        KillASaveHalfWay(path);
+    }
+    std::vector<std::string> stale;
+    for (const std::string& name : FilesIn(folder())) {
+        if (name != "daten.ini") {
+            stale.push_back(name);
+        }
+    }
+    // Each killed save removed the one killed before it.
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].rfind(".daten.ini.", 0), 0u) << stale[0];
+    EXPECT_EQ(stale[0].size(), std::string(".daten.ini.").size() + 6);
+    // Left by saves of an earlier run, not locked by anyone.
+    for (const std::string name : {".daten.ini.abc123", ".daten.ini.XYZ789"}) {
+        writeFile(folder() + name, "halb");
+        stale.push_back(name);
+    }
+
+    // Files that are not litter of ours: other names, another target's, a folder.
+    const std::vector<std::string> others = {".daten.ini.kurz",  ".daten.ini.abc-ef",  ".daten.ini.abcdefg",
+                                             "daten.ini.abcdef", ".andere.ini.abcdef", ".daten.ini~"};
+    for (const std::string& name : others) {
+        writeFile(folder() + name, "fremd");
+    }
+    fs::create_directories(folder() + ".daten.ini.ordner");
+    // One of our names that belongs to another user (possible only as root).
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        writeFile(folder() + ".daten.ini.Nobody", "fremd");
+        ASSERT_EQ(::chown((folder() + ".daten.ini.Nobody").c_str(), 65534, 65534), 0);
+    }
+
+    // A save that is still running: its temporary file must survive the next save.
+    AtomicFile running(path);
+    ASSERT_TRUE(running.open() && running.write(kNew + kNew));
+
+    ASSERT_TRUE(WriteFileAtomically(path, kNew));
+    EXPECT_EQ(readFile(path), kNew);
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fs::exists(folder() + name)) << name;
+    }
+    for (const std::string& name : others) {
+        EXPECT_EQ(readFile(folder() + name), "fremd") << name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder() + ".daten.ini.ordner"));
+    if (asRoot) {
+        EXPECT_TRUE(fs::exists(folder() + ".daten.ini.Nobody"));
+    }
+    EXPECT_TRUE(running.commit()) << running.error().message();
+    EXPECT_EQ(readFile(path), kNew + kNew);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reasons
+
+TEST(WriteFailureReason, NamesTheCausesAUserCanMend) {
+    const std::pair<std::errc, const char*> cases[] = {
+        {std::errc::no_space_on_device, "kein Platz mehr auf dem Datenträger"},
+        {std::errc::permission_denied, "keine Schreibberechtigung"},
+        {std::errc::operation_not_permitted, "keine Schreibberechtigung"},
+        {std::errc::read_only_file_system, "Dateisystem nur lesbar eingehängt"},
+        {std::errc::no_such_file_or_directory, "Ordner nicht vorhanden"},
+        {std::errc::file_too_large, "Datei zu groß"},
+        {std::errc::too_many_symbolic_link_levels, "zu viele symbolische Verknüpfungen"},
+    };
+    for (const auto& [code, text] : cases) {
+        EXPECT_EQ(WriteFailureReason(std::make_error_code(code)), text);
+        // The file system layer reports the same numbers in the system category.
+        EXPECT_EQ(WriteFailureReason(std::error_code(static_cast<int>(code), std::system_category())), text);
+    }
+    const std::error_code other = std::make_error_code(std::errc::bad_file_descriptor);
+    EXPECT_EQ(WriteFailureReason(other), other.message());
+}
+
 }  // namespace
 }  // namespace zim

@@ -1,6 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/ini_file.h"
 #include "support/test_support.h"
@@ -147,6 +155,52 @@ TEST_F(IniFileTest, Windows1252FilesStayWindows1252AndUtf8StaysUtf8) {
     EXPECT_EQ(readFile(path()), "\xEF\xBB\xBF[Standard]\nName=Bayern ✓\n");
 }
 
+// Windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D unassigned; a file that holds them is
+// still Windows-1252 (they are no UTF-8), and a save writes them back as they stood.
+TEST_F(IniFileTest, UnassignedWindows1252BytesSurviveLoadAndSave) {
+    const std::string text =
+        "[Notiz]\r\n0000=a\x81"
+        "b\x8D"
+        "c\x8F"
+        "d\x90"
+        "e\x9D"
+        "f \xE4\x80\r\n";
+    writeFile(path(), text);
+    {
+        IniFile ini(path());
+        const std::string value = ini.readString("Notiz", "0000", "");
+        EXPECT_EQ(value, "a\u0081b\u008Dc\u008Fd\u0090e\u009Df ä€");
+        ini.writeString("Notiz", "0001", value);
+        ini.save();
+    }
+    const std::string line =
+        "a\x81"
+        "b\x8D"
+        "c\x8F"
+        "d\x90"
+        "e\x9D"
+        "f \xE4\x80";
+    EXPECT_EQ(readFile(path()), "[Notiz]\r\n0000=" + line + "\r\n0001=" + line + "\r\n");
+}
+
+// A data file that is a link to a file not made yet: the link stays and its target is written.
+TEST_F(IniFileTest, ADanglingLinkStaysALinkAndItsTargetIsWritten) {
+    fs::create_directories(root() + "echt");
+    const std::string link = root() + "verweis.ini";
+    fs::create_symlink("echt/daten.ini", link);
+    IniFile ini(link);
+    EXPECT_TRUE(ini.readSections().empty());
+    ini.writeString("Standard", "TagRand", "3");
+    ini.save();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "echt/daten.ini");
+    EXPECT_EQ(readFile(root() + "echt/daten.ini"), "[Standard]\nTagRand=3\n");
+    ini.writeString("Standard", "TagRand", "4");
+    ini.save();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(IniFile(link).readString("Standard", "TagRand", ""), "4");
+}
+
 TEST_F(IniFileTest, HandEditedJunkNeverFails) {
     std::string junk = "[Termine]\n0000=ok;\n";
     static const char kBinary[] = "\0\x01\xFF\xFE[\n=\n==\n[]\n[ohne Ende\n";
@@ -173,7 +227,8 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWholeAndNamesThePath) {
         ini.save();
         FAIL() << "save into a read-only file succeeded";
     } catch (const IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "nach " + path() + " kann nicht geschrieben werden");
+        EXPECT_EQ(std::string(e.what()),
+                  "nach " + path() + " kann nicht geschrieben werden (die Datei ist schreibgeschützt)");
     }
     EXPECT_EQ(readFile(path()), "[S]\nk=alt\n");
     EXPECT_TRUE(ini.modified());
@@ -186,6 +241,94 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWholeAndNamesThePath) {
     IniFile elsewhere("/proc/zimWandblatt-test.ini");
     elsewhere.writeString("S", "k", "v");
     EXPECT_THROW(elsewhere.save(), IniWriteError);
+}
+
+// Gives the calling process a mount namespace of its own, inside a user namespace when it is
+// not root; false where the system allows neither.
+bool OwnMountNamespace() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The message of a failed save names the cause after the path. A full disk is a small tmpfs
+// mounted by a child in a mount namespace of its own, so it goes when the child ends.
+TEST_F(IniFileTest, AFailedSaveSaysWhy) {
+    const std::string full = root() + "voll/";
+    fs::create_directories(full);
+    const std::string text = "[S]\nk=alt\n";
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    constexpr int kNoNamespace = 77;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        if (!OwnMountNamespace() || ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(kNoNamespace);
+        std::string message;
+        {
+            std::ofstream(full + "daten.ini", std::ios::binary) << text;
+            IniFile ini(full + "daten.ini");
+            ini.writeString("S", "k", std::string(200000, 'x'));
+            try {
+                ini.save();
+            } catch (const IniWriteError& e) {
+                message = e.what();
+            }
+        }
+        std::string left;
+        for (const auto& entry : fs::directory_iterator(full))
+            left += " " + entry.path().filename().string();
+        std::ifstream in(full + "daten.ini", std::ios::binary);
+        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string report =
+            message + "\n" + left + "\n" + (after == text ? "unverändert" : "verändert");
+        [[maybe_unused]] const auto n = ::write(channel[1], report.data(), report.size());
+        _exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace)
+        GTEST_SKIP() << "no mount namespace for the full disk";
+    EXPECT_EQ(report, "nach " + full +
+                          "daten.ini kann nicht geschrieben werden (kein Platz mehr auf dem Datenträger)\n"
+                          " daten.ini\nunverändert");
+
+    // A file size limit stands for a file too large for its file system.
+    writeFile(path(), text);
+    IniFile ini(path());
+    ini.writeString("S", "k", std::string(100000, 'x'));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        ini.save();
+    } catch (const IniWriteError& e) {
+        message = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "nach " + path() + " kann nicht geschrieben werden (Datei zu groß)");
+    EXPECT_EQ(readFile(path()), text);
 }
 
 TEST_F(IniFileTest, SaveKeepsPermissionsAndCreatesNewFiles) {

@@ -76,17 +76,30 @@ TEST(Utf8, DecodesAtTheGivenPositionOnly) {
     EXPECT_EQ(DecodeUtf8(text, 2, cp), 0u) << "starts inside a sequence";
 }
 
-TEST(Cp1252, RoundTripsAllAssignedBytes) {
+TEST(Cp1252, RoundTripsEveryByteTheUnassignedOnesIncluded) {
     std::string all;
-    for (int b = 1; b < 256; ++b) {
-        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
-            continue;
+    for (int b = 1; b < 256; ++b)
         all += static_cast<char>(b);
-    }
     const std::string utf8 = Cp1252ToUtf8(all);
     EXPECT_TRUE(IsValidUtf8(utf8));
     EXPECT_EQ(Utf8ToCp1252(utf8), all);
     EXPECT_EQ(Utf8ToCp1252("日本"), "??");
+}
+
+TEST(Cp1252, UnassignedBytesAreTheC1ControlsOfTheirNumberAndNoOthers) {
+    for (const unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        const std::string byte(1, static_cast<char>(b));
+        std::string control;
+        AppendUtf8(control, b);
+        EXPECT_EQ(Cp1252ToUtf8(byte), control) << std::hex << int(b);
+        EXPECT_EQ(Utf8ToCp1252(control), byte) << std::hex << int(b);
+    }
+    // The other C1 controls have no byte: 0x80 is the euro sign's.
+    for (const char32_t cp : {char32_t(0x80), char32_t(0x85), char32_t(0x9F)}) {
+        std::string control;
+        AppendUtf8(control, cp);
+        EXPECT_EQ(Utf8ToCp1252(control), "?") << std::hex << static_cast<uint32_t>(cp);
+    }
 }
 
 }  // namespace
