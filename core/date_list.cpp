@@ -3,6 +3,9 @@
 // they copy character for character and write new dates as date text.
 
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <mutex>
 #include <vector>
 
 #include "core/date_list.h"
@@ -73,29 +76,96 @@ bool DateInList(std::string_view list, TDateTime date) {
                        [day](const ListItem& item) { return ItemHolds(item, day); });
 }
 
-// A range is counted with CountDays of the day filters, whose differences give the working
-// days, the Saturdays and the Sundays that are no holidays, and the holidays: an open range from
-// 30.12.1899 or to 31.12.9999 costs a few steps per year instead of one holiday test per day.
+namespace {
+
+// Days of a range under the three day filters; their differences give the working days, the
+// Saturdays and the Sundays that are no holidays, and the holidays.
+struct FilterCounts {
+    int withoutHolidays = 0;
+    int withoutSundays = 0;
+    int workingDays = 0;
+
+    FilterCounts& operator+=(const FilterCounts& o) {
+        withoutHolidays += o.withoutHolidays;
+        withoutSundays += o.withoutSundays;
+        workingDays += o.workingDays;
+        return *this;
+    }
+    FilterCounts operator-(const FilterCounts& o) const {
+        return {withoutHolidays - o.withoutHolidays, withoutSundays - o.withoutSundays,
+                workingDays - o.workingDays};
+    }
+};
+
+FilterCounts CountFilters(TBundesLand state, int first, int last) {
+    return {CountDays(kWithoutHolidays, state, first, last),
+            CountDays(kWithoutHolidaysAndSundays, state, first, last),
+            CountDays(kWithoutHolidaysAndWeekends, state, first, last)};
+}
+
+// The years whose counts are kept: from the year of day 0 to the last year a date may have.
+constexpr int kFirstKeptYear = 1899;
+constexpr int kLastKeptYear = 9999;
+
+// Per state the counts of the whole years from kFirstKeptYear up to each year, made at the first
+// use (a few hundred thousand holiday tests, once): a range over centuries then costs two
+// lookups and its partial first and last year.
+const std::vector<FilterCounts>& YearCountsUpTo(TBundesLand state) {
+    static std::mutex mutex;
+    static std::array<std::vector<FilterCounts>, kFederalStateCount> counts;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<FilterCounts>& upTo = counts[static_cast<std::size_t>(state)];
+    if (upTo.empty()) {
+        upTo.resize(kLastKeptYear - kFirstKeptYear + 2);
+        int firstOfYear = static_cast<int>(EncodeDate(kFirstKeptYear, 1, 1));
+        for (int year = kFirstKeptYear; year <= kLastKeptYear; ++year) {
+            const int next = firstOfYear + DaysInYear(year);
+            upTo[year - kFirstKeptYear + 1] = upTo[year - kFirstKeptYear];
+            upTo[year - kFirstKeptYear + 1] += CountFilters(state, firstOfYear, next - 1);
+            firstOfYear = next;
+        }
+    }
+    return upTo;
+}
+
+FilterCounts CountRange(TBundesLand state, int first, int last) {
+    const int firstYear = YearOf(first);
+    const int lastYear = YearOf(last);
+    const bool kept = static_cast<int>(state) < kFederalStateCount && firstYear >= kFirstKeptYear &&
+                      lastYear <= kLastKeptYear;
+    if (!kept || lastYear - firstYear < 2)
+        return CountFilters(state, first, last);
+    const std::vector<FilterCounts>& upTo = YearCountsUpTo(state);
+    const int endOfFirstYear = static_cast<int>(EncodeDate(firstYear, 12, 31));
+    const int startOfLastYear = static_cast<int>(EncodeDate(lastYear, 1, 1));
+    FilterCounts counts = CountFilters(state, first, endOfFirstYear);
+    counts += upTo[lastYear - kFirstKeptYear] - upTo[firstYear + 1 - kFirstKeptYear];
+    counts += CountFilters(state, startOfLastYear, last);
+    return counts;
+}
+
+}  // namespace
+
+// Counted by weekday arithmetic (CountDays) instead of a holiday test per day, so that an open
+// range such as "-31.12.9999;" costs little more than a range of days.
 int CountListDays(std::string_view list, TBundesLand state, bool countSaturdays, bool countSundays,
                   bool countHolidays) {
-    int count = 0;
+    // Some thousand open ranges would count past the largest int.
+    long long count = 0;
     for (const auto& item : SplitItems(list)) {
         // A single date, and a range that ends with "-", count their first day only.
         const int first = item.from;
         const int last = item.from > item.to ? item.from : item.to;
-        const int all = last - first + 1;
-        const int withoutHolidays = CountDays(kWithoutHolidays, state, first, last);
-        const int withoutSundays = CountDays(kWithoutHolidaysAndSundays, state, first, last);
-        const int workingDays = CountDays(kWithoutHolidaysAndWeekends, state, first, last);
-        count += workingDays;
+        const FilterCounts c = CountRange(state, first, last);
+        count += c.workingDays;
         if (countSaturdays)
-            count += withoutSundays - workingDays;
+            count += c.withoutSundays - c.workingDays;
         if (countSundays)
-            count += withoutHolidays - withoutSundays;
+            count += c.withoutHolidays - c.withoutSundays;
         if (countHolidays)
-            count += all - withoutHolidays;
+            count += (last - first + 1) - c.withoutHolidays;
     }
-    return count;
+    return static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
 }
 
 std::string AddDateToList(std::string_view list, TDateTime date) {

@@ -20,6 +20,7 @@ bool DateInList(std::string_view list, TDateTime date);
 // Days of the list that count: working days always, Saturdays, Sundays and holidays (a holiday
 // on a weekend is a holiday) when their switch is on. A single date and a range open towards
 // the future count only their first day; a range open towards the past counts from day 0.
+// A count beyond the largest int gives the largest int.
 int CountListDays(std::string_view list, TBundesLand state, bool countSaturdays, bool countSundays,
                   bool countHolidays);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -154,6 +155,14 @@ TEST(DateList, CountListDaysAgreesWithCountingDayByDay) {
                 10 * expected.counted(sa, so, ft) + 2 * single);
         }
     }
+}
+
+TEST(DateList, CountListDaysStopsAtTheLargestInt) {
+    std::string list;
+    for (int i = 0; i < 1000; ++i)
+        list += "-31.12.9999;";
+    EXPECT_EQ(CountListDays(list, BY, true, true, true), std::numeric_limits<int>::max());
+    EXPECT_EQ(CountListDays(list.substr(0, 12 * 700), BY, true, true, true), 700 * 2958466);
 }
 
 struct EditCase {
