@@ -103,6 +103,10 @@ void ImageCanvas::draw(int x, int y, const QImage& picture) {
     painter_->drawImage(QPoint(x, y), picture);
 }
 
+QImage* ImageCanvas::pixels() {
+    return image_.format() == QImage::Format_RGB32 ? &image_ : nullptr;
+}
+
 void ImageCanvas::stretchDraw(const QRect& target, const QImage& picture) {
     painter_->drawImage(target, picture);
 }

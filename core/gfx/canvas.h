@@ -56,6 +56,9 @@ public:
     virtual void draw(int x, int y, const QImage& picture) = 0;
     // Copy stretched into the rectangle (right and bottom exclusive).
     virtual void stretchDraw(const QRect& target, const QImage& picture) = 0;
+    // The RGB32 pixels the canvas paints on, for a picture decoder to write into directly
+    // (saving an image and its copy); null where drawing must go through draw().
+    virtual QImage* pixels() { return nullptr; }
 
 protected:
     TColor pen_ = 0;
@@ -78,6 +81,7 @@ public:
     void textOutUpwards(int x, int y, const std::string& text) override;
     void draw(int x, int y, const QImage& picture) override;
     void stretchDraw(const QRect& target, const QImage& picture) override;
+    QImage* pixels() override;
 
 private:
     QImage& image_;

@@ -302,6 +302,21 @@ PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureReq
     if (result == PhaseResult::StoppedAtEnd) {
         return part;
     }
+    if (QImage* onto = request.drawOnto; onto && onto->format() == QImage::Format_RGB32) {
+        const QRect rows(request.drawAt + part.origin,
+                         QSize(static_cast<int>(cinfo.output_width), grid.height));
+        if (onto->rect().contains(rows)) {
+            uchar* bits = onto->bits() + rows.top() * onto->bytesPerLine() + rows.left() * qsizetype{4};
+            JDIMENSION done = 0;
+            if (JpegScanPhase(&reader.job, bits, onto->bytesPerLine(), static_cast<JDIMENSION>(grid.height),
+                              &done) == PhaseResult::Failed) {
+                reader.Fail();
+            }
+            part.truncated = reader.job.err.truncated;
+            part.drawn = true;
+            return part;
+        }
+    }
     QImage image = NewImage(static_cast<int>(cinfo.output_width), grid.height, QImage::Format_RGB32);
     JDIMENSION done = 0;
     result = JpegScanPhase(&reader.job, image.bits(), image.bytesPerLine(),

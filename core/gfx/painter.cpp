@@ -179,8 +179,14 @@ void TzimWandblattPainter::Paint() {
     // The fields are public and may have been set by hand; the arithmetic below relies on
     // the ranges of the design keys.
     ClampDesignNumbers();
+    // The background first: a picture decoded straight onto the canvas lies over it.
+    SetBrush(FarbeHG);
+    if (FarbeHG != FarbeTransparent) {
+        Canvas_->setPenColor(FarbeHG);
+        Canvas_->rectangle(0, 0, Breite, Hoehe);
+    }
     // The background picture decodes on a second thread while the days are filled and the font
-    // is measured (which loads the font configuration); only drawing it waits.
+    // is measured (which loads the font configuration); only what is drawn after it waits.
     const bool withPicture = FileExists(BackgroundPicture);
     std::optional<PictureLoad> picture;
     if (withPicture && BackgroundImage.isNull()) {
@@ -189,6 +195,8 @@ void TzimWandblattPainter::Paint() {
         // follows the wallpaper and not what the picture's header claims.
         request.region = QRect(-GrafikX, -GrafikY, Breite, Hoehe);
         request.allowTruncated = true;
+        request.drawOnto = Canvas_->pixels();
+        request.drawAt = QPoint(GrafikX, GrafikY);
         picture.emplace(BackgroundPicture, request);
     }
     failedDayPictures_.clear();
@@ -201,11 +209,6 @@ void TzimWandblattPainter::Paint() {
     }
     Canvas_->textHeight("Hg");
 
-    SetBrush(FarbeHG);
-    if (FarbeHG != FarbeTransparent) {
-        Canvas_->setPenColor(FarbeHG);
-        Canvas_->rectangle(0, 0, Breite, Hoehe);
-    }
     if (picture) {
         const PicturePart part = picture->take();
         if (part.truncated)
@@ -213,8 +216,9 @@ void TzimWandblattPainter::Paint() {
                                 " ist unvollständig; es wird gezeigt, soweit es sich lesen lässt.");
         if (!part.image.isNull())
             Canvas_->draw(GrafikX + part.origin.x(), GrafikY + part.origin.y(), part.image);
-    } else if (withPicture)
+    } else if (withPicture) {
         Canvas_->draw(GrafikX, GrafikY, BackgroundImage);
+    }
     PaintNote();
     PaintGrid(days);
 }

@@ -44,6 +44,11 @@ struct PictureRequest {
     QSize atLeast;
     // A JPEG file that ends early gives the rows decoded so far instead of a failure.
     bool allowTruncated = false;
+    // Where the picture is to be drawn: an RGB32 image with the picture's pixel (0, 0) at
+    // drawAt. A JPEG whose part lies wholly inside it is decoded straight onto it (no image of
+    // its own, no copy); the part then comes back drawn and without an image.
+    QImage* drawOnto = nullptr;
+    QPoint drawAt;
 };
 
 struct PicturePart {
@@ -55,6 +60,8 @@ struct PicturePart {
     QSize pictureSize;
     // The file ended early; image holds the rows that decoded.
     bool truncated = false;
+    // The picture went straight onto the request's drawOnto image.
+    bool drawn = false;
 };
 
 // A picture file that could not be read, with the failure's own text.

@@ -42,6 +42,8 @@ public:
         calls.push_back(c);
         ImageCanvas::textOutUpwards(x, y, text);
     }
+    // Every picture is drawn through draw(), so it is recorded.
+    QImage* pixels() override { return nullptr; }
     void draw(int x, int y, const QImage& picture) override {
         auto c = make(CanvasCall::Draw, QRect(QPoint(x, y), picture.size()));
         calls.push_back(c);

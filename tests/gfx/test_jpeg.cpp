@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -177,6 +178,50 @@ TEST_F(PicturesTest, JpegPartsAreCutToTheRegionOrScaledDown) {
         ASSERT_EQ(part.image.size(), QSize(64, 32));
         EXPECT_TRUE(Near(part.image.pixel(8, 4), QuarterRgb(0, 0, kWidth, kHeight), 10));
         EXPECT_TRUE(Near(part.image.pixel(56, 28), QuarterRgb(kWidth - 1, kHeight - 1, kWidth, kHeight), 10));
+    }
+}
+
+TEST_F(PicturesTest, AJpegIsDecodedStraightOntoTheImageItIsDrawnOn) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    const std::string path = root() + "q.jpg";
+    WriteTestJpeg(path, kWidth, kHeight, 3, JCS_RGB, JCS_YCbCr, false,
+                  [](int x, int y) { return Quarter(x, y, kWidth, kHeight); });
+    const QRgb untouched = qRgb(1, 2, 3);
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool wholePicture;  // else the part on the image
+        bool straight;      // else the part comes back as an image of its own
+    };
+    // Left of the image the part starts on libjpeg's block grid, before the image's edge.
+    const Case cases[] = {{"inside", {10, 20}, false, true},
+                          {"cut_at_the_bottom", {10, 60}, false, true},
+                          {"left_of_the_image", {-20, 5}, false, false},
+                          {"reaching_past_the_bottom", {0, 60}, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas(100, 80, QImage::Format_RGB32);
+        canvas.fill(untouched);
+        PictureRequest request;
+        if (!c.wholePicture)
+            request.region = QRect(-c.at, canvas.size());
+        request.drawOnto = &canvas;
+        request.drawAt = c.at;
+        const PicturePart part = DecodePicture(path, request);
+        EXPECT_EQ(part.drawn, c.straight);
+        EXPECT_EQ(part.image.isNull(), c.straight);
+        if (!c.straight) {
+            EXPECT_EQ(canvas.pixel(50, 50), untouched);
+            continue;
+        }
+        EXPECT_EQ(canvas.pixel(c.at.x() - 1, c.at.y() + 10), untouched);
+        EXPECT_EQ(canvas.pixel(c.at.x() + kWidth, c.at.y() + 10), untouched);
+        EXPECT_EQ(canvas.pixel(30, c.at.y() - 1), untouched);
+        EXPECT_TRUE(Near(canvas.pixel(c.at + QPoint(2, 2)), QuarterRgb(2, 2, kWidth, kHeight), 8));
+        const QPoint lowRight = c.at + QPoint(62, std::min(46, 79 - c.at.y()));
+        EXPECT_TRUE(
+            Near(canvas.pixel(lowRight), QuarterRgb(62, lowRight.y() - c.at.y(), kWidth, kHeight), 8));
     }
 }
 
