@@ -18,6 +18,7 @@
 #include "core/entries.h"
 #include "core/federal_states.h"
 #include "core/gfx/painter.h"
+#include "editor/autostart.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 
@@ -295,6 +296,8 @@ QWidget* OptionsPages::createOptionsTab() {
     filesLayout->addWidget(la_Ini);
     filesLayout->addWidget(la_bmp);
     filesLayout->addWidget(ed_bmp);
+    cx_Autostart = NewAutostartBox(files);
+    filesLayout->addWidget(cx_Autostart);
 
     // Three columns above the data file group: colours; display choices and contact; state
     // and screen.

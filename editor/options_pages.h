@@ -4,6 +4,7 @@
 // and loading and saving both walk that table, so no key is loaded without being saved.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -103,6 +104,8 @@ public:
     QLabel* la_Ini = nullptr;
     QLabel* la_bmp = nullptr;
     TzimFolderEdit* ed_bmp = nullptr;
+    // Writes or removes the autostart entry of the resident display program (editor/autostart.h).
+    QCheckBox* cx_Autostart = nullptr;
     // Hintergrundbild
     QLineEdit* ed_GrafikD = nullptr;
     TzimFolderEdit* ed_GrafikV = nullptr;
