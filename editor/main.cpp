@@ -8,6 +8,7 @@
 #include "controls/application.h"
 #include "controls/program_start.h"
 #include "core/command_line.h"
+#include "editor/autostart.h"
 #include "editor/main_window.h"
 #include "editor/single_instance.h"
 #include "platform/messages.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
         return 0;
     int exitCode = 0;
     const zim::WorkOutcome outcome = zim::RunReportingErrors([&] {
+        // Before the window, whose check box shows the entry.
+        zim::SetUpAutostartOnFirstStart();
         auto window = std::make_unique<zim::Tam_Main>();
         window->show();
         exitCode = app.exec();
