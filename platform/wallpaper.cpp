@@ -81,6 +81,26 @@ QString GVariantString(const std::string& s) {
     return Q(r);
 }
 
+// The string of a GVariant string literal as gsettings prints it: in single quotes, or in
+// double quotes when it holds a single quote, with backslash escapes. Nothing for other text.
+std::optional<std::string> ParseGVariantString(const std::string& text) {
+    if (text.size() < 2 || (text[0] != '\'' && text[0] != '"') || text.back() != text[0])
+        return std::nullopt;
+    std::string r;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 2 < text.size()) {
+            c = text[++i];
+            if (c == 'n')
+                c = '\n';
+            else if (c == 't')
+                c = '\t';
+        }
+        r += c;
+    }
+    return r;
+}
+
 // A double-quoted JavaScript string literal.
 std::string JsString(const std::string& s) {
     std::string r = "\"";
@@ -167,6 +187,13 @@ std::optional<std::string> RunningDesktopProfile(const std::string& program) {
     return std::nullopt;
 }
 
+// A value as our INI reader gives it back: one pair of enclosing quotes dropped.
+std::string AsRead(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 // Writes the keys into a section of a settings file (other lines stay) and reads them back;
 // true when the file holds them.
 bool WriteSettings(const std::string& path, const char* section,
@@ -182,8 +209,7 @@ bool WriteSettings(const std::string& path, const char* section,
         }
         const IniFile check(path);
         for (const auto& [key, value] : keys) {
-            if (check.readString(section, key, "\x01") != value &&
-                "\"" + check.readString(section, key, "\x01") + "\"" != value)
+            if (check.readString(section, key, "\x01") != AsRead(value))
                 return false;
         }
         return true;
@@ -457,6 +483,15 @@ private:
         return runner_.run(tool, args, &value) && QString::fromUtf8(value).trimmed() == expected;
     }
 
+    // gsettings prints a string in the quotes that suit it, which need not be ours.
+    bool readBackGVariant(const QString& tool, const QStringList& args, const std::string& expected) {
+        QByteArray value;
+        if (!runner_.run(tool, args, &value))
+            return false;
+        const std::optional<std::string> read = ParseGVariantString(value.trimmed().toStdString());
+        return read && *read == expected;
+    }
+
     bool gsettings(const char* schema, bool darkToo) {
         const QString tool = FindTool("gsettings");
         if (tool.isEmpty())
@@ -468,7 +503,7 @@ private:
         if (darkToo)
             runner_.run(tool, {"set", s, "picture-uri-dark", uri});
         runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
-        return readBack(tool, {"get", s, "picture-uri"}, uri);
+        return readBackGVariant(tool, {"get", s, "picture-uri"}, FileUri(file(false)));
     }
 
     bool mate() {
@@ -479,7 +514,7 @@ private:
         const QString value = GVariantString(file(false));
         runner_.run(tool, {"set", s, "picture-filename", value});
         runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
-        return readBack(tool, {"get", s, "picture-filename"}, value);
+        return readBackGVariant(tool, {"get", s, "picture-filename"}, file(false));
     }
 
     bool xfce() {
@@ -552,7 +587,7 @@ private:
             if (tool.isEmpty())
                 return false;
             runner_.run(tool, {"--set-wallpaper", Q(f), "--wallpaper-mode=" + centerOrTile()});
-            return IniFile(settings).readString("Desktop", "Wallpaper", "") == f;
+            return IniFile(settings).readString("Desktop", "Wallpaper", "") == AsRead(QSettingsString(f));
         }
         return written;
     }

@@ -745,6 +745,39 @@ TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
     }
 }
 
+// gsettings prints a string with a single quote in double quotes; the key still names the copy.
+TEST_F(WallpaperInstall, GsettingsReadBackInEitherQuotes) {
+    allFakeTools();
+    const std::string store = root() + "gsettings";
+    fakeTool("gsettings", "/bin/mkdir -p '" + store +
+                              "'\n"
+                              "case \"$1\" in\n"
+                              "  set) printf '%s\\n' \"$4\" > '" +
+                              store +
+                              "/'\"$2.$3\";;\n"
+                              "  get) /bin/sed -e \"s/^'//\" -e \"s/'\\$//\" -e \"s/\\\\\\\\'/'/g\" "
+                              "-e 's/^/\"/' -e 's/$/\"/' '" +
+                              store +
+                              "/'\"$2.$3\";;\n"
+                              "esac\n");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
+    folder_ = documents() + "Anna's-Bilder/";
+    setWallpaper(folder_ + "zimWandblatt.jpg", "picture 1");
+    install();
+    fs::remove(wallpaper_);
+    setWallpaper(wallpaper_, "picture 2");
+    install();
+    EXPECT_EQ(readFile(copyName("zimWandblatt-b.jpg")), "picture 2");
+    EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
+    // The fake answers as gsettings does.
+    QProcess get;
+    get.start(QString::fromStdString(toolPath("gsettings")),
+              {"get", "org.gnome.desktop.background", "picture-uri"});
+    ASSERT_TRUE(get.waitForFinished());
+    EXPECT_EQ(get.readAllStandardOutput().toStdString(),
+              "\"file://" + copyName("zimWandblatt-b.jpg") + "\"\n");
+}
+
 // ---------------------------------------------------------------------------------------
 // XFCE at the first login, before xfdesktop has written its properties
 
