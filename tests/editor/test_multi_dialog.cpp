@@ -12,6 +12,7 @@
 #include <map>
 
 #include "controls/color_button.h"
+#include "core/date_list.h"
 #include "core/dates.h"
 #include "editor/dialog_test_support.h"
 #include "editor/multi_dialog.h"
@@ -616,6 +617,20 @@ TEST_F(MultiDialog, CountUsesTheStateOfTheEntry) {
     EXPECT_EQ(dialog->la_Anz->text(), "0 Tage ausgwählt.");
     dialog->LoadRecord({"19.06.2025;", "", clLime, 0}, TBundesLand::SN);
     EXPECT_EQ(dialog->la_Anz->text(), "1 Tag ausgwählt.");
+}
+
+// Open ranges count from 30.12.1899 or only their first day, also under "Setzen" next to them.
+TEST_F(MultiDialog, OpenRangesAreCountedWhole) {
+    std::string tenOpen;
+    for (int i = 0; i < 10; ++i)
+        tenOpen += "-31.12.9999;";
+    Load(tenOpen + "20.05.2025-;", D(1, 1, 2025));
+    // 30.12.1899 to 31.12.9999 are 2958466 days, and the open end counts its first day.
+    EXPECT_EQ(dialog->la_Anz->text(), "29584661 Tage ausgwählt.");
+    Choose(0);
+    const int withoutHolidays = CountListDays("-31.12.9999;", TBundesLand::SN, true, true, false);
+    EXPECT_LT(withoutHolidays, 2958466);
+    EXPECT_EQ(dialog->la_Anz->text(), SelectedDaysText(10 * withoutHolidays + 1));  // 20.05.2025 a Tuesday
 }
 
 TEST_F(MultiDialog, CountLabelTexts) {
