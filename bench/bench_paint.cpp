@@ -98,6 +98,55 @@ void BM_PaintGridOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintGridOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A 3840 x 2160 wallpaper with the design scaled up and cyclic entries of 2 to 60 days, which
+// put about 150 entries on every day at 10,000 entries: far more than a cell shows.
+void BM_PaintDenseDays(benchmark::State& state) {
+    const std::string folder = MakeTempFolder("zim-bench-dense");
+    BenchDataOptions options;
+    options.entries = static_cast<int>(state.range(0));
+    options.reference = BenchReferenceDate();
+    options.cycleDaysMin = 2;
+    options.cycleDaysMax = 60;
+    options.standard = {{"Breite", "3840"}, {"Hoehe", "2160"},    {"XOffset", "600"},
+                        {"YOffset", "600"}, {"TagBreite", "400"}, {"TagHoehe", "300"},
+                        {"NotizX", "200"},  {"NotizY", "200"},    {"Ausgabeverzeichnis", folder + "out/"}};
+    const std::string dataFile = folder + "dicht.ini";
+    WriteBenchDataFile(dataFile, options);
+    const IniFile entries(dataFile);
+    LoadEntryKeys(entries);
+    TzimWandblattIni producer(dataFile);
+    producer.LoadDesign(dataFile);
+    producer.SetDate(BenchReferenceDate());
+    producer.BackgroundPicture.clear();
+    // The days filled once: the loop times the painting of the cells alone.
+    std::map<int, TKalenderTagRecord> filled;
+    std::size_t shown = 0;
+    for (int i = 0; i < 28; ++i) {
+        TKalenderTagRecord day;
+        day.Date = producer.StartDate + i;
+        day.ReferenceDate = BenchReferenceDate();
+        FillDayFromRecord(&entries, day, producer.Bundesland);
+        shown += static_cast<std::size_t>(std::count(day.Texts.begin(), day.Texts.end(), ';'));
+        filled[static_cast<int>(day.Date)] = day;
+    }
+    QImage bitmap = MakeCanvasImage(producer.Breite, producer.Hoehe);
+    for (auto _ : state) {
+        ImageCanvas canvas(bitmap);
+        TFontSpec font;
+        font.name = "Arial";
+        font.size = 8;
+        canvas.setFont(font);
+        producer.SetCanvas(&canvas);
+        producer.SetDayFill([&filled](TKalenderTagRecord& day) { day = filled[static_cast<int>(day.Date)]; });
+        producer.Paint();
+        producer.SetCanvas(nullptr);
+        benchmark::DoNotOptimize(bitmap.constBits());
+    }
+    state.counters["entries_per_day"] = static_cast<double>(shown) / 28;
+    RemoveFolder(folder);
+}
+BENCHMARK(BM_PaintDenseDays)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // A picture like a photograph: smooth colour gradients with grain, so that JPEG has real work.
 QImage MakeBackground(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
