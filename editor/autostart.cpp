@@ -63,8 +63,7 @@ std::string DesktopExecLine(const std::vector<std::string>& words) {
             line += ' ';
         // Reserved characters make a word quoted; inside quotes four characters take a
         // backslash. A literal "%" is doubled as field codes begin with it.
-        const bool quote =
-            word.empty() || word.find_first_of(" \t\n\"'\\><~|&;$*?#()`=") != std::string::npos;
+        const bool quote = word.empty() || word.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
         std::string arg;
         for (const char c : word) {
             if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
