@@ -197,8 +197,11 @@ TEST_F(ProgramStartTest, TheProgramRunsInTheApplicationObjectOnThePlatformItMay)
 
 // On a real X server the program with windows gets it, the windowless one still paints offscreen.
 TEST_F(ProgramStartTest, OnARealXServerOnlyTheProgramWithWindowsUsesIt) {
-    if (!QtPlatformPluginInstalled("libqxcb"))
+    if (!QtPlatformPluginInstalled("libqxcb")) {
+        if (test::RunningInCi())
+            FAIL() << "Qt's xcb plugin is not installed";
         GTEST_SKIP() << "Qt's xcb plugin is not installed";
+    }
     const test::XvfbServer x(320, 200);
     if (x.display().empty()) {
         if (test::RunningInCi())
