@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -157,8 +158,21 @@ bool SafeForHyprctl(const std::string& path) {
     return path.find_first_of("\n\r") == std::string::npos;
 }
 
+// A process of another home reads other settings files; one of ours does, or names none.
+bool SameHome(const fs::path& process) {
+    const char* home = std::getenv("HOME");
+    if (!home)
+        return true;
+    std::ifstream in(process / "environ", std::ios::binary);
+    for (std::string variable; std::getline(in, variable, '\0');) {
+        if (variable.starts_with("HOME="))
+            return variable.substr(5) == home;
+    }
+    return true;
+}
+
 // The profile of a desktop process of `program` ("pcmanfm --desktop --profile LXDE") of this
-// user, "default" when it names none; nothing when there is no such process.
+// user and home, "default" when it names none; nothing when there is no such process.
 std::optional<std::string> RunningDesktopProfile(const std::string& program) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
@@ -174,7 +188,7 @@ std::optional<std::string> RunningDesktopProfile(const std::string& program) {
         for (std::string arg; std::getline(in, arg, '\0');)
             args.push_back(arg);
         if (args.empty() || fs::path(args[0]).filename() != program ||
-            std::find(args.begin(), args.end(), "--desktop") == args.end())
+            std::find(args.begin(), args.end(), "--desktop") == args.end() || !SameHome(entry.path()))
             continue;
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i].starts_with("--profile="))

@@ -810,7 +810,11 @@ TEST_F(WallpaperInstall, XfceFirstLoginSetsEveryConnectedMonitorOnTheFirstWorksp
 // A process that looks like `pcmanfm --desktop ...` in the process list.
 class FakeDesktopProcess {
 public:
-    FakeDesktopProcess(const std::string& name, const std::vector<std::string>& args) {
+    FakeDesktopProcess(const std::string& name, const std::vector<std::string>& args,
+                       const std::string& home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home));
+        process_.setProcessEnvironment(env);
         std::string command = "exec -a " + name + " /bin/sh -c 'while :; do /bin/sleep 1; done' " + name;
         for (const std::string& a : args)
             command += " " + a;
@@ -839,6 +843,7 @@ struct PcmanfmCase {
     const char* desktop;
     const char* tool;
     std::vector<std::string> running;  // arguments of the desktop process; empty: none runs
+    bool otherHome;                    // the process belongs to another home
     bool tile;
     std::vector<std::string> calls;  // {f}: the handed copy
     std::string settingsFile;        // below the configuration folder
@@ -852,6 +857,7 @@ TEST_F(WallpaperInstall, PcmanfmIsAskedOnlyWhileItsDesktopRunsElseItsSettingsAre
          "LXDE",
          "pcmanfm",
          {},
+         false,
          true,
          {},
          "pcmanfm/LXDE/desktop-items-0.conf",
@@ -862,6 +868,7 @@ TEST_F(WallpaperInstall, PcmanfmIsAskedOnlyWhileItsDesktopRunsElseItsSettingsAre
          "pcmanfm",
          {"--desktop", "--profile", "LXDE"},
          false,
+         false,
          {"pcmanfm|--set-wallpaper|{f}|--wallpaper-mode=center"},
          "",
          "",
@@ -871,6 +878,7 @@ TEST_F(WallpaperInstall, PcmanfmIsAskedOnlyWhileItsDesktopRunsElseItsSettingsAre
          "pcmanfm-qt",
          {},
          false,
+         false,
          {},
          "pcmanfm-qt/lxqt/settings.conf",
          "Desktop",
@@ -879,11 +887,22 @@ TEST_F(WallpaperInstall, PcmanfmIsAskedOnlyWhileItsDesktopRunsElseItsSettingsAre
          "LXQt",
          "pcmanfm-qt",
          {"--desktop", "--profile=mine"},
+         false,
          true,
          {"pcmanfm-qt|--set-wallpaper|{f}|--wallpaper-mode=tile"},
          "pcmanfm-qt/mine/settings.conf",
          "Desktop",
          {{"Wallpaper", "{f}"}, {"WallpaperMode", "tile"}}},
+        {"LXDE, only another home's desktop running",
+         "LXDE",
+         "pcmanfm",
+         {"--desktop", "--profile", "LXDE"},
+         true,
+         false,
+         {},
+         "pcmanfm/LXDE/desktop-items-0.conf",
+         "*",
+         {{"wallpaper", "{f}"}, {"wallpaper_mode", "center"}}},
     };
     for (const PcmanfmCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -899,7 +918,8 @@ TEST_F(WallpaperInstall, PcmanfmIsAskedOnlyWhileItsDesktopRunsElseItsSettingsAre
         setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
         std::optional<FakeDesktopProcess> desktop;
         if (!c.running.empty())
-            desktop.emplace(c.tool, c.running);
+            desktop.emplace(c.tool, c.running,
+                            c.otherHome ? root() + "other" : std::string(std::getenv("HOME")));
 
         install(c.tile);
 
