@@ -248,7 +248,7 @@ protected:
 };
 
 TEST_F(ResidentProgram, DrawsAtStartAndAgainJustAfterMidnight) {
-    const long long offset = OffsetToMidnight(5);
+    const long long offset = OffsetToMidnight(8);
     setClockOffset(offset);
     QProcess* resident = start();
     const Drawing first = nextDrawing(resident);
@@ -279,7 +279,7 @@ TEST_F(ResidentProgram, ASetClockDrawsTheDayOfTheNewTime) {
     }
     // The midnight timer follows the new clock: the clock a few seconds before midnight draws
     // the next day.
-    const long long offset = OffsetToMidnight(5);
+    const long long offset = OffsetToMidnight(8);
     setClockOffset(offset);
     EXPECT_EQ(nextDrawing(resident).reason, "Uhr gestellt");
     const Drawing midnight = nextDrawing(resident);
