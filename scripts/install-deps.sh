@@ -9,6 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format-14  # the version scripts/check-format.sh runs
+  clang-14 libclang-rt-14-dev  # scripts/run-fuzz.sh: libFuzzer (-fsanitize=fuzzer) and the sanitizers
   fonts-liberation fontconfig
   xvfb xauth x11-apps imagemagick
   feh x11-xserver-utils dbus-daemon  # real desktop components the wallpaper tests start
