@@ -103,8 +103,8 @@ FilterCounts CountFilters(TBundesLand state, int first, int last) {
             CountDays(kWithoutHolidaysAndWeekends, state, first, last)};
 }
 
-// The years whose counts are kept: from the year of day 0 to the last year a date may have.
-constexpr int kFirstKeptYear = 1899;
+// The years whose counts are kept: every year a date may have.
+constexpr int kFirstKeptYear = 1;
 constexpr int kLastKeptYear = 9999;
 
 // Per state the counts of the whole years from kFirstKeptYear up to each year, made at the first
