@@ -125,10 +125,18 @@ protected:
         }
         const std::string bin = root() + "bin";
         std::filesystem::create_directories(bin);
-        writeFile(bin + "/gsettings",
-                  "#!/bin/sh\n{ printf 'gsettings'; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
-                  "printf '\\n'; } >> '" +
-                      toolLog() + "'\n");
+        // It answers "get" with what was set, as the wallpaper layer reads the key back; only
+        // the changes are logged.
+        writeFile(
+            bin + "/gsettings",
+            "#!/bin/sh\nstore='" + root() +
+                "gsettings'\n"
+                "if [ \"$1\" = get ]; then /bin/cat \"$store/$2.$3\" 2>/dev/null || exit 1; exit 0; fi\n"
+                "{ printf 'gsettings'; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
+                "printf '\\n'; } >> '" +
+                toolLog() +
+                "'\n/bin/mkdir -p \"$store\"\n"
+                "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > \"$store/$2.$3\"\nexit 0\n");
         std::filesystem::permissions(bin + "/gsettings", std::filesystem::perms::owner_all);
         environment_.set("PATH", bin + ":/usr/bin:/bin");
         environment_.set("XDG_CURRENT_DESKTOP", "GNOME");
