@@ -366,7 +366,9 @@ extern "C" {
 
 static void InitMemoryDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
-    dest->capacity = 65536;
+    // Room for four bits a pixel, more than a photograph takes at quality 90, so the buffer
+    // is rarely copied to grow; pages that are not written are never touched.
+    dest->capacity = std::max<std::size_t>(65536, std::size_t{cinfo->image_width} * cinfo->image_height / 2);
     dest->buffer = static_cast<JOCTET*>(std::malloc(dest->capacity));
     if (!dest->buffer) {
         ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
