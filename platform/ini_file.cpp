@@ -260,7 +260,9 @@ void IniFile::parse(std::string_view text) {
             end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
+        // Every carriage return at the end: with one taken off, "\r\r\n" would leave one in the
+        // line, to be written back before the line end and lose one more at each save.
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
 
         const std::string_view trimmed = TrimBlanks(line);

@@ -131,6 +131,19 @@ TEST_F(IniFileTest, LineEndsOfTheFileAreKept) {
     EXPECT_EQ(readFile(path()), "[S]\r\nk=v\r\nn=w\r\n");
 }
 
+// Found by fuzzing: stray carriage returns before a line end changed the file at every save.
+TEST_F(IniFileTest, StrayCarriageReturnsBeforeALineEndGoAtTheFirstSave) {
+    writeFile(path(), "[S]\r\r\r\nk=v\r\r\n; x\ry\r\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("S", "k", ""), "v");
+    ini.save();
+    const std::string once = readFile(path());
+    EXPECT_EQ(once, "[S]\r\nk=v\r\n; x\ry\r\n");
+    IniFile again(path());
+    again.save();
+    EXPECT_EQ(readFile(path()), once);
+}
+
 TEST_F(IniFileTest, Windows1252FilesStayWindows1252AndUtf8StaysUtf8) {
     // "Thüringen" and "Geburtstag Jürgen" in Windows-1252.
     writeFile(path(), "[Standard]\nName=Th\xFCringen\n[Notiz]\n0000=\x80 5\n");
