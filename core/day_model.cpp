@@ -88,16 +88,50 @@ void LoadEntryKeys(const IniFile& file) {
     EntryKeysStale = false;
 }
 
-void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TDateTime referenceDate,
-             TDateTime date, const EntryKeyLists& keys) {
-    if (!file)
-        return;
-    const int d = WholeDay(date);
+DayEntries::DayEntries(const IniFile& file, const EntryKeyLists& keys) {
     const auto value = [&](std::string_view section, const std::string& key) {
-        return file->readView(section, key, "");
+        return file.readView(section, key, "");
     };
-    // Every entry of the file is tested against this one day, so what depends on the day alone
-    // is worked out once: its month and day, and whether it counts under each day filter.
+    birthdays_.reserve(keys.Geburtstage.size());
+    for (const auto& key : keys.Geburtstage) {
+        const Fields fields(value("Geburtstage", key), 3);
+        const TDateTime born = DateField(fields.f[0]);
+        int bornYear, bornMonth, bornDay;
+        DecodeDate(born, bornYear, bornMonth, bornDay);
+        birthdays_.push_back({born, bornMonth, bornDay, std::string(fields.f[1]), std::string(fields.f[2])});
+    }
+    appointments_.reserve(keys.Termine.size());
+    for (const auto& key : keys.Termine) {
+        const Fields fields(value("Termine", key), 3);
+        appointments_.push_back({DateField(fields.f[0]), std::string(fields.f[1]), std::string(fields.f[2])});
+    }
+    cyclic_.reserve(keys.Zyklisch.size());
+    for (const auto& key : keys.Zyklisch) {
+        const Fields fields(value("Zyklisch", key), 5);
+        cyclic_.push_back({WholeDay(DateField(fields.f[0])), IntField(fields.f[1], 0),
+                           IntField(fields.f[4], 3), std::string(fields.f[2]), std::string(fields.f[3])});
+    }
+    periods_.reserve(keys.Zeitraum.size());
+    for (const auto& key : keys.Zeitraum) {
+        const Fields fields(value("Zeitraum", key), 5);
+        periods_.push_back({DateField(fields.f[0]), DateField(fields.f[1]), IntField(fields.f[4], 3),
+                            std::string(fields.f[2]), std::string(fields.f[3])});
+    }
+    multi_.reserve(keys.Multi.size());
+    for (const auto& key : keys.Multi) {
+        const Fields fields(value("Multi", key), 3);
+        multi_.push_back({IntField(fields.f[2], 3), std::string(fields.afterThird), std::string(fields.f[0]),
+                          std::string(fields.f[1])});
+    }
+    countdownTarget_ = DateField(file.readView("Standard", "CountdownDatum", ""));
+    countdownFilter_ = file.readInteger("Standard", "CountdownATM", 0);
+}
+
+void DayEntries::Fill(TKalenderTagRecord& day, TBundesLand state, TDateTime referenceDate,
+                      TDateTime date) const {
+    const int d = WholeDay(date);
+    // Every entry is tested against this one day, so what depends on the day alone is worked
+    // out once: its month and day, and whether it counts under each day filter.
     int year, month, dayOfMonth;
     DecodeDate(d, year, month, dayOfMonth);
     const std::array<bool, 3> countsUnder = {DayCounts(0, state, d), DayCounts(1, state, d),
@@ -107,63 +141,56 @@ void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TD
                                          : DayCounts(filter, state, d);
     };
 
-    for (const auto& key : keys.Geburtstage) {
-        const Fields fields(value("Geburtstage", key), 3);
-        const TDateTime born = DateField(fields.f[0]);
+    for (const auto& entry : birthdays_) {
         // The anniversary falls on the day only when month and day agree (29 February on
         // 28 February in a common year); only then is the full computation needed.
-        int bornYear, bornMonth, bornDay;
-        DecodeDate(born, bornYear, bornMonth, bornDay);
-        if (bornMonth == 2 && bornDay == 29 && !IsLeapYear(year))
-            bornDay = 28;
-        if (bornMonth != month || bornDay != dayOfMonth)
+        const int bornDay = entry.month == 2 && entry.day == 29 && !IsLeapYear(year) ? 28 : entry.day;
+        if (entry.month != month || bornDay != dayOfMonth)
             continue;
-        const TDateTime shown = SameDayInYearOf(born, d);
+        const TDateTime shown = SameDayInYearOf(entry.born, d);
         if (WholeDay(shown) != d)
             continue;
-        AddEntry(day, std::to_string(FullYears(born, shown)) + " " + std::string(fields.f[1]), "G",
-                 fields.f[2]);
+        AddEntry(day, std::to_string(FullYears(entry.born, shown)) + " " + entry.text, "G", entry.color);
     }
-    for (const auto& key : keys.Termine) {
-        const Fields fields(value("Termine", key), 3);
-        if (DateField(fields.f[0]) != d)
+    for (const auto& entry : appointments_) {
+        if (entry.date != d)
             continue;
-        AddEntry(day, fields.f[1], "T", fields.f[2]);
+        AddEntry(day, entry.text, "T", entry.color);
     }
-    for (const auto& key : keys.Zyklisch) {
-        const Fields fields(value("Zyklisch", key), 5);
-        const int first = WholeDay(DateField(fields.f[0]));
-        const int interval = IntField(fields.f[1], 0);
-        const int distance = std::abs(first - d);
-        const bool onCycle = interval >= 1 ? distance % interval == 0 : distance == 0;
-        if (!onCycle || !counts(IntField(fields.f[4], 3)))
+    for (const auto& entry : cyclic_) {
+        const int distance = std::abs(entry.first - d);
+        const bool onCycle = entry.interval >= 1 ? distance % entry.interval == 0 : distance == 0;
+        if (!onCycle || !counts(entry.filter))
             continue;
-        AddEntry(day, fields.f[2], "Y", fields.f[3]);
+        AddEntry(day, entry.text, "Y", entry.color);
     }
-    for (const auto& key : keys.Zeitraum) {
-        const Fields fields(value("Zeitraum", key), 5);
-        if (DateField(fields.f[0]) > d || d > DateField(fields.f[1]))
+    for (const auto& entry : periods_) {
+        if (entry.from > d || d > entry.to)
             continue;
-        if (!counts(IntField(fields.f[4], 3)))
+        if (!counts(entry.filter))
             continue;
-        AddEntry(day, fields.f[2], "Z", fields.f[3]);
+        AddEntry(day, entry.text, "Z", entry.color);
     }
-    for (const auto& key : keys.Multi) {
-        const Fields fields(value("Multi", key), 3);
+    for (const auto& entry : multi_) {
         // The day filter first: it is a table lookup, the date set has to be read.
-        if (!counts(IntField(fields.f[2], 3)) || !DateInList(fields.afterThird, d))
+        if (!counts(entry.filter) || !DateInList(entry.dates, d))
             continue;
-        AddEntry(day, fields.f[0], "M", fields.f[1]);
+        AddEntry(day, entry.text, "M", entry.color);
     }
 
     day.CountdownText.clear();
-    const TDateTime target = DateField(file->readView("Standard", "CountdownDatum", ""));
-    if (target > 0) {
-        const DayFilter filter = file->readInteger("Standard", "CountdownATM", 0);
-        if (d <= target && d >= WholeDay(referenceDate) && counts(filter)) {
-            day.CountdownText = std::to_string(CountDays(filter, state, d, target) - 1);
+    if (countdownTarget_ > 0) {
+        if (d <= countdownTarget_ && d >= WholeDay(referenceDate) && counts(countdownFilter_)) {
+            day.CountdownText = std::to_string(CountDays(countdownFilter_, state, d, countdownTarget_) - 1);
         }
     }
+}
+
+void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TDateTime referenceDate,
+             TDateTime date, const EntryKeyLists& keys) {
+    if (!file)
+        return;
+    DayEntries(*file, keys).Fill(day, state, referenceDate, date);
 }
 
 void FillDayFromRecord(const IniFile* file, TKalenderTagRecord& day, TBundesLand state) {
@@ -175,12 +202,13 @@ void BuildDays(const IniFile* file, TKalenderTagList* list, TBundesLand state, T
     if (!file || !list)
         return;
     FreeDays(*list);
+    const DayEntries entries(*file, EntryKeys());
     for (int d = WholeDay(first); d <= WholeDay(last); ++d) {
         auto obj = std::make_unique<TKalenderTagObj>();
         obj->Date = d;
         obj->Day.Date = d;
         obj->Day.ReferenceDate = referenceDate;
-        FillDay(file, obj->Day, state, referenceDate, d, EntryKeys());
+        entries.Fill(obj->Day, state, referenceDate, d);
         (*list)[DateToText(d)] = std::move(obj);
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The day model: which 28 days the calendar shows and what each of them holds. Entries are
-// read from the data file (an IniFile held in memory) for every day, so a value changed in the
-// file is seen by the next rendering; only the key names of the five entry sections are kept
-// between days, in the module's key lists.
+// The day model: which 28 days the calendar shows and what each of them holds. FillDay reads
+// the entries from the data file (an IniFile held in memory) on every call, so a value changed
+// in the file is seen by the next rendering; only the key names of the five entry sections are
+// kept between days, in the module's key lists. A run that fills many days from one state of
+// the file reads the entries once into DayEntries and fills every day from there.
 //
 // Two open points are decided here:
 // - A birthday on 29 February shows on 28 February in years without 29 February (see
@@ -47,6 +48,59 @@ extern bool EntryKeysStale;
 
 // Reads the key names of "Geburtstage", "Termine", "Zyklisch", "Zeitraum" and "Multi".
 void LoadEntryKeys(const IniFile& file);
+
+// The entries of the five sections and the countdown as one reading of the file found them:
+// every value split and its dates and numbers read, so that testing an entry against a day
+// reads nothing again. Holds no reference to the file.
+class DayEntries {
+public:
+    DayEntries(const IniFile& file, const EntryKeyLists& keys);
+
+    // Appends the entries of `date` to `day` and sets its countdown, as FillDay does.
+    void Fill(TKalenderTagRecord& day, TBundesLand state, TDateTime referenceDate, TDateTime date) const;
+
+private:
+    struct Birthday {
+        TDateTime born;
+        int month;
+        int day;
+        std::string text;
+        std::string color;
+    };
+    struct Appointment {
+        TDateTime date;
+        std::string text;
+        std::string color;
+    };
+    struct Cyclic {
+        int first;
+        int interval;
+        int filter;
+        std::string text;
+        std::string color;
+    };
+    struct Period {
+        TDateTime from;
+        TDateTime to;
+        int filter;
+        std::string text;
+        std::string color;
+    };
+    struct MultiDate {
+        int filter;
+        std::string dates;
+        std::string text;
+        std::string color;
+    };
+
+    std::vector<Birthday> birthdays_;
+    std::vector<Appointment> appointments_;
+    std::vector<Cyclic> cyclic_;
+    std::vector<Period> periods_;
+    std::vector<MultiDate> multi_;
+    TDateTime countdownTarget_ = 0;
+    int countdownFilter_ = 0;
+};
 
 // Appends the entries of `date` to `day` and sets its countdown; nothing without a file.
 void FillDay(const IniFile* file, TKalenderTagRecord& day, TBundesLand state, TDateTime referenceDate,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,19 +73,27 @@ DisplayRunResult RunDisplay() {
     DisplayRunResult result;
     const WorkOutcome outcome = RunReportingErrors([&result] {
         auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
-        const auto entries = std::make_unique<IniFile>(EntriesFilePath());
         result.caption = std::string(kProductCaption) + " " + HomePage();
-        LoadEntryKeys(*entries);
-        if (entries->fileName() == DataFilePath()) {
-            SizeForTheMonitorsWhereTheDesignHasNone(*producer, *entries);
-        } else {
+        // The producer has read the data file already; only a separate /Termin= file is read here.
+        const IniFile* data = producer->DataIni();
+        std::optional<IniFile> ownEntries;
+        const IniFile* entries = data;
+        if (!data || EntriesFilePath() != DataFilePath())
+            entries = &ownEntries.emplace(EntriesFilePath());
+        if (data)
+            SizeForTheMonitorsWhereTheDesignHasNone(*producer, *data);
+        else
             SizeForTheMonitorsWhereTheDesignHasNone(*producer, IniFile(DataFilePath()));
-        }
+        LoadEntryKeys(*entries);
+        // Read into memory of their own: the producer reads the data file again when it changes
+        // during the run, which frees the object `data` points to.
+        const DayEntries days(*entries, EntryKeys());
+        ownEntries.reset();
         result.caption += " " + producer->OutputFolder + "zimWandblatt.bmp";
         TzimWandblattIni* p = producer.get();
-        const IniFile* file = entries.get();
-        const bool produced =
-            p->Produce([p, file](TKalenderTagRecord& day) { FillDayFromRecord(file, day, p->Bundesland); });
+        const bool produced = p->Produce([p, &days](TKalenderTagRecord& day) {
+            days.Fill(day, p->Bundesland, day.ReferenceDate, day.Date);
+        });
         result.exitCode = produced ? 0 : 1;
     });
     if (outcome != WorkOutcome::Completed)
@@ -94,16 +103,20 @@ DisplayRunResult RunDisplay() {
 
 int ListDays(std::ostream& out) {
     const WorkOutcome outcome = RunReportingErrors([&out] {
-        const TzimWandblattIni producer(DataFilePath());
-        const IniFile entries(EntriesFilePath());
-        LoadEntryKeys(entries);
+        TzimWandblattIni producer(DataFilePath());
+        std::optional<IniFile> ownEntries;
+        const IniFile* entries = producer.DataIni();
+        if (!entries || EntriesFilePath() != DataFilePath())
+            entries = &ownEntries.emplace(EntriesFilePath());
+        LoadEntryKeys(*entries);
+        const DayEntries days(*entries, EntryKeys());
         const TDateTime today = CurrentDate();
         const TDateTime start = DisplayWindowStart(today, producer.Modus);
         for (int i = 0; i < 28; ++i) {
             TKalenderTagRecord day;
             day.Date = start + i;
             day.ReferenceDate = today;
-            FillDayFromRecord(&entries, day, producer.Bundesland);
+            days.Fill(day, producer.Bundesland, today, day.Date);
             out << DateToText(day.Date) << '\t' << HolidayNameOfDate(producer.Bundesland, day.Date) << '\t'
                 << day.CountdownText;
             const std::vector<std::string> texts = ListItems(day.Texts);

@@ -189,6 +189,54 @@ TEST_F(DayModelTest, BuildAndFindDays) {
     EXPECT_TRUE(list.empty());
 }
 
+// Entries read once fill every day as reading the file again for that day does: over fourteen
+// months around a leap day, with every kind, day filters in and out of range, unreadable fields
+// and a countdown; also after the file object that was read is gone.
+TEST_F(DayModelTest, EntriesReadOnceFillEveryDayAsTheFileDoes) {
+    writeFile(
+        path(),
+        "[Standard]\nCountdownDatum=15.03.2024\nCountdownATM=2\n"
+        "[Geburtstage]\n0=29.02.2000;Leo;c1;\n1=03.01.1950;Opa;c2;\n2=kaputt;Niemand;c3;\n"
+        "3=17.02.1990 ; Anna ;c4\n"
+        "[Termine]\n0=14.02.2024;Valentin;clRed;\n1=14.02.2024;;clLime;\n2=01.03.2025;Spaet\n"
+        "[Zyklisch]\n0=05.01.2024;3;Drei;c;3;\n1=20.02.2024;7;Woche;c;0;\n2=01.01.2024;0;Einmal;c;1;\n"
+        "3=10.01.2024;-5;Negativ;c;2;\n4=10.01.2024;abc;Text;c;9;\n5=31.12.2024;11;Ohne Filter;c\n"
+        "[Zeitraum]\n0=01.02.2024;10.03.2024;Ferien;clGreen;2;\n1=10.03.2024;01.02.2024;Rueckwaerts;c;3;\n"
+        "2=20.12.2023;;Offen;c;3;\n3=25.12.2024;06.01.2025;Winter;c;1;\n"
+        "[Multi]\n0=Training;clLime;3;04.01.2024;26.02.2024-04.03.2024;\n1=Nur Werktage;c;0;"
+        "01.01.2024-31.12.2024;\n2=Ohne Ende;c;3;04.01.2024\n");
+    const TDateTime reference = D(20, 2, 2024);
+    const TDateTime first = D(1, 1, 2024);
+    const TDateTime last = D(28, 2, 2025);
+    TKalenderTagList list;
+    {
+        const IniFile ini(path());
+        LoadEntryKeys(ini);
+        BuildDays(&ini, &list, TBundesLand::BY, reference, first, last);
+    }
+    const IniFile ini(path());
+    int withEntries = 0;
+    int withCountdown = 0;
+    for (TDateTime d = first; d <= last; ++d) {
+        TKalenderTagRecord fromFile;
+        FillDay(&ini, fromFile, TBundesLand::BY, reference, d, EntryKeys());
+        TKalenderTagRecord fromList;
+        FindDay(list, fromList, d);
+        EXPECT_EQ(fromList.Texts, fromFile.Texts) << DateToText(d);
+        EXPECT_EQ(fromList.Kinds, fromFile.Kinds) << DateToText(d);
+        EXPECT_EQ(fromList.Colors, fromFile.Colors) << DateToText(d);
+        EXPECT_EQ(fromList.CountdownText, fromFile.CountdownText) << DateToText(d);
+        withEntries += !fromFile.Texts.empty();
+        withCountdown += !fromFile.CountdownText.empty();
+    }
+    // The file gives the comparison something to compare.
+    EXPECT_GT(withEntries, 300);
+    EXPECT_GT(withCountdown, 10);
+    TKalenderTagRecord leapDay;
+    FindDay(list, leapDay, D(28, 2, 2025));
+    EXPECT_EQ(leapDay.Texts, "25 Leo;Drei;");
+}
+
 TEST(AppendItem, ReplacesSeparatorsAndTrims) {
     std::string list;
     AppendItem(list, "  a;b  ");
