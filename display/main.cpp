@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "controls/program_start.h"
+#include "controls/windowless_start.h"
 #include "core/command_line.h"
 #include "display/display_run.h"
 #include "display/resident.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     start.version = zim::kProductCaption;
     start.name = QStringLiteral("zimWandblatt");
     start.windowless = true;
-    return zim::RunProgram(argc, argv, start, [] {
+    return zim::RunWindowlessProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))
             return zim::ListDays(std::cout);
         if (zim::HasParameter(zim::kSwitchBleiben))

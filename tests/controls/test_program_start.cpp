@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "controls/application.h"
+#include "controls/windowless_start.h"
 #include "platform/display_probe.h"
 #include "platform/scope_guard.h"
 #include "support/ci.h"
@@ -46,11 +50,19 @@ struct StartRun {
     QString name;
     QString platform;
     bool notifies = false;
+    bool widgets = false;
+    // Messages shown while an event handler threw, with the presenter the program had.
+    std::vector<test::RecordingPresenter::Message> handlerMessages;
 };
+
+enum class Runner { RunProgram, RunWindowlessProgram };
 
 // Starts a program whose run only records what it found, with standard output and error
 // captured.
-StartRun Start(const ProgramStart& start, std::vector<std::string> arguments) {
+// With `throwInHandler`, an event handler of the running program throws; its messages are
+// recorded instead of sent.
+StartRun Start(const ProgramStart& start, std::vector<std::string> arguments,
+               Runner runner = Runner::RunProgram, bool throwInHandler = false) {
     arguments.insert(arguments.begin(), "prog");
     std::vector<char*> argv;
     for (std::string& a : arguments)
@@ -68,14 +80,27 @@ StartRun Start(const ProgramStart& start, std::vector<std::string> arguments) {
             std::cout.rdbuf(oldOut);
             std::cerr.rdbuf(oldErr);
         });
-        run.exitCode = RunProgram(argc, argv.data(), start, [&run] {
+        const auto program = [&run, throwInHandler] {
             run.ran = true;
             run.application = dynamic_cast<Application*>(QCoreApplication::instance()) != nullptr;
+            run.widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
             run.name = QCoreApplication::applicationName();
             run.platform = QGuiApplication::platformName();
             run.notifies = dynamic_cast<NotificationPresenter*>(CurrentMessagePresenter()) != nullptr;
+            if (throwInHandler) {
+                MessagePresenter* const bound = CurrentMessagePresenter();
+                test::RecordingPresenter recorder;
+                SetMessagePresenter(&recorder);
+                QTimer::singleShot(0, [] { throw std::runtime_error("Handler kaputt"); });
+                QTimer::singleShot(0, [] { throw SilentAbort(); });
+                QCoreApplication::processEvents();
+                SetMessagePresenter(bound);
+                run.handlerMessages = recorder.messages;
+            }
             return 7;
-        });
+        };
+        run.exitCode = runner == Runner::RunProgram ? RunProgram(argc, argv.data(), start, program)
+                                                    : RunWindowlessProgram(argc, argv.data(), start, program);
     }
     run.out = out.str();
     run.err = err.str();
@@ -193,6 +218,51 @@ TEST_F(ProgramStartTest, TheProgramRunsInTheApplicationObjectOnThePlatformItMay)
         EXPECT_EQ(platform ? std::string(platform) : "<unset>", c.platform ? c.platform : "<unset>") << c.why;
         EXPECT_FALSE(dynamic_cast<NotificationPresenter*>(CurrentMessagePresenter())) << c.why;
     }
+}
+
+// The display program's start: offscreen as RunProgram starts a windowless program, but in a
+// QGuiApplication, so that the program needs no QtWidgets; an exception escaping an event
+// handler is still reported.
+TEST_F(ProgramStartTest, TheWindowlessStartRunsOffscreenWithoutWidgets) {
+    for (const char* argument : {"--help", "--version"}) {
+        const StartRun run = Start(TestStart(Kind::Windowless), {argument}, Runner::RunWindowlessProgram);
+        EXPECT_EQ(run.exitCode, 0) << argument;
+        EXPECT_EQ(run.out, argument == std::string("--help") ? "Aufruf: prog\n" : "prog 1.0\n") << argument;
+        EXPECT_FALSE(run.ran) << argument;
+    }
+    const struct {
+        const char* why;
+        const char* display;
+        const char* platform;
+    } cases[] = {
+        {"without a display", nullptr, nullptr},
+        {"on a stale display", ":97", nullptr},
+        {"xcb chosen", ":97", "xcb"},
+        {"minimal chosen", nullptr, "minimal"},
+    };
+    for (const auto& c : cases) {
+        SetOrClear("DISPLAY", c.display);
+        SetOrClear("QT_QPA_PLATFORM", c.platform);
+        const StartRun run = Start(TestStart(Kind::Windowless), {}, Runner::RunWindowlessProgram, true);
+        EXPECT_EQ(run.exitCode, 7) << c.why;
+        EXPECT_TRUE(run.ran) << c.why;
+        EXPECT_FALSE(run.widgets) << c.why;
+        EXPECT_EQ(run.name.toStdString(), "Prüfprogramm") << c.why;
+        EXPECT_EQ(run.platform.toStdString(), "offscreen") << c.why;
+        EXPECT_TRUE(run.notifies) << c.why;
+        EXPECT_EQ(run.err, "") << c.why;
+        ASSERT_EQ(run.handlerMessages.size(), 1u) << c.why;
+        EXPECT_EQ(run.handlerMessages[0].kind, MessageKind::Error) << c.why;
+        EXPECT_EQ(run.handlerMessages[0].text, "Handler kaputt") << c.why;
+        EXPECT_EQ(QCoreApplication::instance(), nullptr) << c.why;
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        EXPECT_EQ(platform ? std::string(platform) : "<unset>", c.platform ? c.platform : "<unset>") << c.why;
+        EXPECT_FALSE(dynamic_cast<NotificationPresenter*>(CurrentMessagePresenter())) << c.why;
+    }
+    // RunProgram's windowless start is the one of the widgets' application object.
+    const StartRun widgets = Start(TestStart(Kind::Windowless), {}, Runner::RunProgram, true);
+    EXPECT_TRUE(widgets.widgets);
+    EXPECT_EQ(widgets.handlerMessages.size(), 1u);
 }
 
 // On a real X server the program with windows gets it, the windowless one still paints offscreen.
