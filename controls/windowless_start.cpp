@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "core/command_line.h"
@@ -41,6 +42,29 @@ public:
         }
         return false;
     }
+};
+
+// An environment variable set while the application object is made and given back afterwards,
+// so that the programs the display program starts see the session's value.
+class VariableForStart {
+public:
+    VariableForStart(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value, 1);
+    }
+    ~VariableForStart() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    VariableForStart(const VariableForStart&) = delete;
+    VariableForStart& operator=(const VariableForStart&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 }  // namespace
@@ -92,6 +116,9 @@ int RunWindowlessProgram(int& argc, char** argv, const ProgramStart& start,
     if (AnswerHelpOrVersion(start))
         return 0;
     return RunOffscreen(argc, argv, start, program, [](int& c, char** v) -> std::unique_ptr<QGuiApplication> {
+        // Qt's own event loop instead of GLib's: setting GLib's up costs more than the whole
+        // loop does here, where only timers and a few file descriptors are watched.
+        const VariableForStart noGlib("QT_NO_GLIB", "1");
         return std::make_unique<WindowlessApplication>(c, v);
     });
 }

@@ -51,6 +51,8 @@ struct StartRun {
     QString platform;
     bool notifies = false;
     bool widgets = false;
+    // QT_NO_GLIB as the program (and the tools it starts) saw it.
+    bool noGlib = false;
     // Messages shown while an event handler threw, with the presenter the program had.
     std::vector<test::RecordingPresenter::Message> handlerMessages;
 };
@@ -84,6 +86,7 @@ StartRun Start(const ProgramStart& start, std::vector<std::string> arguments,
             run.ran = true;
             run.application = dynamic_cast<Application*>(QCoreApplication::instance()) != nullptr;
             run.widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+            run.noGlib = std::getenv("QT_NO_GLIB") != nullptr;
             run.name = QCoreApplication::applicationName();
             run.platform = QGuiApplication::platformName();
             run.notifies = dynamic_cast<NotificationPresenter*>(CurrentMessagePresenter()) != nullptr;
@@ -247,6 +250,7 @@ TEST_F(ProgramStartTest, TheWindowlessStartRunsOffscreenWithoutWidgets) {
         EXPECT_EQ(run.exitCode, 7) << c.why;
         EXPECT_TRUE(run.ran) << c.why;
         EXPECT_FALSE(run.widgets) << c.why;
+        EXPECT_FALSE(run.noGlib) << c.why;
         EXPECT_EQ(run.name.toStdString(), "Prüfprogramm") << c.why;
         EXPECT_EQ(run.platform.toStdString(), "offscreen") << c.why;
         EXPECT_TRUE(run.notifies) << c.why;
