@@ -50,15 +50,15 @@ std::vector<ListItem> SplitItems(std::string_view list) {
     return items;
 }
 
-bool ItemHolds(const ListItem& item, int day) {
-    if (!item.hasDash)
-        return day == item.from;
-    if (item.from > 0 && item.to > 0)
-        return item.from <= day && day <= item.to;
-    if (item.from > 0)
-        return day >= item.from;
-    if (item.to > 0)
-        return day <= item.to;
+bool SpanHolds(bool hasDash, int from, int to, int day) {
+    if (!hasDash)
+        return day == from;
+    if (from > 0 && to > 0)
+        return from <= day && day <= to;
+    if (from > 0)
+        return day >= from;
+    if (to > 0)
+        return day <= to;
     return false;
 }
 
@@ -69,11 +69,21 @@ void AppendItem(std::string& out, std::string_view text) {
 
 }  // namespace
 
-bool DateInList(std::string_view list, TDateTime date) {
-    const int day = WholeDay(date);
+DateSet::DateSet(std::string_view list) {
     const auto items = SplitItems(list);
-    return std::any_of(items.begin(), items.end(),
-                       [day](const ListItem& item) { return ItemHolds(item, day); });
+    spans_.reserve(items.size());
+    for (const auto& item : items)
+        spans_.push_back({item.hasDash, item.from, item.to});
+}
+
+bool DateSet::contains(TDateTime date) const {
+    const int day = WholeDay(date);
+    return std::any_of(spans_.begin(), spans_.end(),
+                       [day](const Span& span) { return SpanHolds(span.hasDash, span.from, span.to, day); });
+}
+
+bool DateInList(std::string_view list, TDateTime date) {
+    return DateSet(list).contains(date);
 }
 
 namespace {

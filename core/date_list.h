@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/date_time.h"
 #include "core/federal_states.h"
@@ -16,6 +17,22 @@
 namespace zim {
 
 bool DateInList(std::string_view list, TDateTime date);
+
+// A list read once, for testing many days against it without reading its text again.
+class DateSet {
+public:
+    explicit DateSet(std::string_view list);
+    // DateInList of the list the set was read from.
+    bool contains(TDateTime date) const;
+
+private:
+    struct Span {
+        bool hasDash;
+        int from;
+        int to;
+    };
+    std::vector<Span> spans_;
+};
 
 // Days of the list that count: working days always, Saturdays, Sundays and holidays (a holiday
 // on a weekend is a holiday) when their switch is on. A single date and a range open towards

@@ -120,7 +120,7 @@ DayEntries::DayEntries(const IniFile& file, const EntryKeyLists& keys) {
     multi_.reserve(keys.Multi.size());
     for (const auto& key : keys.Multi) {
         const Fields fields(value("Multi", key), 3);
-        multi_.push_back({IntField(fields.f[2], 3), std::string(fields.afterThird), std::string(fields.f[0]),
+        multi_.push_back({IntField(fields.f[2], 3), DateSet(fields.afterThird), std::string(fields.f[0]),
                           std::string(fields.f[1])});
     }
     countdownTarget_ = DateField(file.readView("Standard", "CountdownDatum", ""));
@@ -172,8 +172,7 @@ void DayEntries::Fill(TKalenderTagRecord& day, TBundesLand state, TDateTime refe
         AddEntry(day, entry.text, "Z", entry.color);
     }
     for (const auto& entry : multi_) {
-        // The day filter first: it is a table lookup, the date set has to be read.
-        if (!counts(entry.filter) || !DateInList(entry.dates, d))
+        if (!counts(entry.filter) || !entry.dates.contains(d))
             continue;
         AddEntry(day, entry.text, "M", entry.color);
     }

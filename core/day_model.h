@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date_list.h"
 #include "core/date_time.h"
 #include "core/day_record.h"
 #include "core/federal_states.h"
@@ -88,7 +89,7 @@ private:
     };
     struct MultiDate {
         int filter;
-        std::string dates;
+        DateSet dates;
         std::string text;
         std::string color;
     };

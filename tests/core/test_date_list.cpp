@@ -53,6 +53,11 @@ TEST(DateList, DateInList) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DateInList(c.list, c.date), c.expected) << '"' << c.list << "\" " << DateToText(c.date);
+        // A set read once answers alike after its text is gone.
+        std::string text = c.list;
+        const DateSet set(text);
+        text.assign(text.size(), ';');
+        EXPECT_EQ(set.contains(c.date), c.expected) << '"' << c.list << "\" " << DateToText(c.date);
     }
 }
 
