@@ -282,7 +282,12 @@ void IniFile::parse(std::string_view text) {
         if (current && eq != std::string_view::npos && !trimmed.empty() && trimmed.front() != ';') {
             l.isPair = true;
             l.key = std::string(TrimBlanks(line.substr(0, eq)));
-            l.value = std::string(TrimBlanks(line.substr(eq + 1)));
+            // Carriage returns at the end too: written before the line end they would be read
+            // as part of it next time.
+            std::string_view value = line.substr(eq + 1);
+            while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
+            l.value = std::string(TrimBlanks(value));
         } else {
             l.raw = std::string(line);
         }

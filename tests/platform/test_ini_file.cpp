@@ -133,12 +133,13 @@ TEST_F(IniFileTest, LineEndsOfTheFileAreKept) {
 
 // Found by fuzzing: stray carriage returns before a line end changed the file at every save.
 TEST_F(IniFileTest, StrayCarriageReturnsBeforeALineEndGoAtTheFirstSave) {
-    writeFile(path(), "[S]\r\r\r\nk=v\r\r\n; x\ry\r\r\n");
+    writeFile(path(), "[S]\r\r\r\nk=v\r\r\n; x\ry\r\r\nl=w\r \r\n=\r \r\n");
     IniFile ini(path());
     EXPECT_EQ(ini.readString("S", "k", ""), "v");
+    EXPECT_EQ(ini.readString("S", "l", ""), "w");
     ini.save();
     const std::string once = readFile(path());
-    EXPECT_EQ(once, "[S]\r\nk=v\r\n; x\ry\r\n");
+    EXPECT_EQ(once, "[S]\r\nk=v\r\n; x\ry\r\nl=w\r\n=\r\n");
     IniFile again(path());
     again.save();
     EXPECT_EQ(readFile(path()), once);
