@@ -73,7 +73,9 @@ DisplayRunResult RunDisplay() {
     DisplayRunResult result;
     const WorkOutcome outcome = RunReportingErrors([&result] {
         auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
-        result.caption = std::string(kProductCaption) + " " + HomePage();
+        result.caption = kProductCaption;
+        if (const std::string homePage = HomePage(); !homePage.empty())
+            result.caption += " " + homePage;
         // The producer has read the data file already; only a separate /Termin= file is read here.
         const IniFile* data = producer->DataIni();
         std::optional<IniFile> ownEntries;

@@ -124,8 +124,8 @@ TEST_F(DisplayRun, WithoutSwitchesEverythingComesFromTheDataFile) {
     const DisplayRunResult result = RunDisplay();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(messages_.messages.empty());
-    EXPECT_EQ(result.caption,
-              std::string("zimWandblatt 1.50 ") + HomePage() + " " + out_ + "zimWandblatt.bmp");
+    // No home page in the program settings: none is built in, and no gap is left for it.
+    EXPECT_EQ(result.caption, "zimWandblatt 1.50 " + out_ + "zimWandblatt.bmp");
 
     ASSERT_TRUE(fileExists(bmp()));
     const QImage image = output();
@@ -140,6 +140,14 @@ TEST_F(DisplayRun, WithoutSwitchesEverythingComesFromTheDataFile) {
     EXPECT_NE(readFile(toolLog()).find("gsettings|set|org.gnome.desktop.background|picture-uri|"),
               std::string::npos);
     EXPECT_EQ(listedDay("10.01.2024"), "10.01.2024\t\t2\tT:Daten");
+}
+
+TEST_F(DisplayRun, TheCaptionCarriesTheHomePageOfTheProgramSettings) {
+    test::ScopedProgramSettingsFile settings(root() + "settings.ini");
+    ProgramSettingsFile().writeString("Kontakt", "Homepage", "https://example.org");
+    SetSwitches({"/Systemdatum=10.01.2024"});
+    writeData({}, "");
+    EXPECT_EQ(RunDisplay().caption, "zimWandblatt 1.50 https://example.org " + out_ + "zimWandblatt.bmp");
 }
 
 struct TerminCase {
