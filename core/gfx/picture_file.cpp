@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -56,8 +57,12 @@ SampleGrid GridOf(const PictureRequest& request, int pictureWidth, int pictureHe
         const int across = std::max(1, pictureWidth / std::max(1, request.atLeast.width()));
         const int down = std::max(1, pictureHeight / std::max(1, request.atLeast.height()));
         grid.step = std::min(across, down);
-        grid.width = (pictureWidth + grid.step - 1) / grid.step;
-        grid.height = (pictureHeight + grid.step - 1) / grid.step;
+        // Rounded up in 64 bits: a header may claim a side close to the largest int.
+        const auto samples = [step = std::int64_t{grid.step}](int side) {
+            return static_cast<int>((side + step - 1) / step);
+        };
+        grid.width = samples(pictureWidth);
+        grid.height = samples(pictureHeight);
         return grid;
     }
     const QRect part = request.region.isEmpty() ? picture : picture.intersected(request.region);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +215,26 @@ TEST_F(PicturesTest, BitmapPartsAndReducedBitmaps) {
         ASSERT_EQ(got.image.size(), QSize(30, 20));
         EXPECT_EQ(got.image.pixel(7, 9), colour(14, 18));
     }
+}
+
+TEST_F(PicturesTest, ABitmapClaimingNearlyTheLargestHeightIsRefused) {
+    std::vector<std::uint8_t> bytes = BuildBmp({.name = "tall", .bits = 24, .width = 4, .height = 4});
+    // 1280 columns, top-down with 2147483638 rows: a day picture's sampling step (16) added to
+    // that height passes the largest int, which must not overflow on the way to the refusal.
+    const auto put32 = [&bytes](std::size_t at, std::int32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+    };
+    put32(18, 1280);
+    put32(22, -2147483638);
+    const std::string path = root() + "tall.bmp";
+    writeFile(path, ToString(bytes));
+    PictureRequest wallpaper;
+    wallpaper.region = QRect(0, 0, 1280, 800);
+    PictureRequest dayPicture;
+    dayPicture.atLeast = QSize(80, 60);
+    for (const PictureRequest& request : {wallpaper, dayPicture})
+        EXPECT_THROW(DecodePicture(path, request), std::runtime_error);
 }
 
 }  // namespace
