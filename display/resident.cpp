@@ -6,15 +6,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,13 @@
 namespace zim {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Written by the signal handler, which can reach no object.
+volatile std::sig_atomic_t gSignalPipeWriteEnd = -1;
+
+}  // namespace
 
 bool OncePerCausePresenter::present(MessageKind kind, const std::string& text) {
     if (kind == MessageKind::Question || !reported_.insert(text).second)
@@ -118,7 +126,9 @@ public:
     Resident(OncePerCausePresenter* presenter, std::vector<std::string> parameters)
         : presenter_(presenter), parameters_(std::move(parameters)) {}
     ~Resident() {
-        for (int fd : {signalFd_, timerFd_, inotifyFd_}) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        for (int fd : {signalPipe_[0], signalPipe_[1], timerFd_, inotifyFd_}) {
             if (fd >= 0)
                 close(fd);
         }
@@ -152,24 +162,31 @@ public:
 
 private:
     // SIGTERM at the end of the session, SIGHUP when its terminal goes, SIGINT from a user:
-    // all end the loop, so that the lock is released on the way out.
+    // all end the loop, so that the lock is released on the way out. The handler only writes to
+    // a pipe the event loop reads. The signals are not blocked (as signalfd would need): the
+    // desktop tools started from here inherit the signal mask, and a swaybg with SIGTERM blocked
+    // could never be ended.
     bool watchSignals() {
-        sigset_t mask;
-        sigemptyset(&mask);
-        sigaddset(&mask, SIGTERM);
-        sigaddset(&mask, SIGINT);
-        sigaddset(&mask, SIGHUP);
-        // Threads started later (the picture decoder) inherit the mask.
-        pthread_sigmask(SIG_BLOCK, &mask, nullptr);
-        signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (signalFd_ < 0) {
-            std::perror("zimWandblatt_Anzeigen: signalfd");
+        if (pipe2(signalPipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+            std::perror("zimWandblatt_Anzeigen: pipe");
             return false;
         }
-        signalNotifier_ = std::make_unique<QSocketNotifier>(signalFd_, QSocketNotifier::Read);
+        gSignalPipeWriteEnd = signalPipe_[1];
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const int saved = errno;
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = write(gSignalPipeWriteEnd, &byte, 1);
+            errno = saved;
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(signal, &action, nullptr);
+        signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe_[0], QSocketNotifier::Read);
         QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
-            signalfd_siginfo info{};
-            while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            char bytes[16];
+            while (read(signalPipe_[0], bytes, sizeof bytes) > 0) {
             }
             QCoreApplication::quit();
         });
@@ -367,7 +384,7 @@ private:
     const std::vector<std::string> parameters_;
     long long clockOffset_ = 0;
     std::string displaySocket_;
-    int signalFd_ = -1;
+    int signalPipe_[2] = {-1, -1};
     int timerFd_ = -1;
     int inotifyFd_ = -1;
     std::unique_ptr<QSocketNotifier> signalNotifier_, timerNotifier_, inotifyNotifier_;

@@ -406,6 +406,32 @@ TEST_F(ResidentProgram, EndsCleanlyOnSignalsAndWithTheSessionsDisplay) {
     }
 }
 
+TEST_F(ResidentProgram, DesktopToolsItStartsCanBeEndedBySignals) {
+    // A background client such as swaybg lives on after the drawing; it must not inherit
+    // blocked or ignored signals, or neither we nor the session could end it.
+    const std::string status = root() + "tool-signals";
+    fakeTool("setwall",
+             "while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
+             "done < /proc/$$/status > '" +
+                 status + "'");
+    QProcess* resident = start();
+    EXPECT_EQ(nextDrawing(resident).reason, "Start");
+    std::string lines;
+    for (int wait = 0; wait < 100 && lines.find("SigIgn:") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(100ms);
+        lines = readFile(status);
+    }
+    for (const char* field : {"SigBlk:", "SigIgn:"}) {
+        const size_t at = lines.find(field);
+        ASSERT_NE(at, std::string::npos) << lines;
+        const std::string mask = lines.substr(at + std::string(field).size(),
+                                              lines.find('\n', at) - at - std::string(field).size());
+        const unsigned long long bits = std::stoull(mask, nullptr, 16);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            EXPECT_EQ(bits & (1ULL << (signal - 1)), 0u) << field << " signal " << signal;
+    }
+}
+
 TEST_F(ResidentProgram, ASecondStartForTheSameDataFileDrawsOnceAndEnds) {
     QProcess* first = start();
     EXPECT_EQ(nextDrawing(first).reason, "Start");
