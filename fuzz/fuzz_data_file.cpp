@@ -18,17 +18,11 @@ namespace {
 
 zim::fuzz::InputFile input(".ini");
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zim;
+    using fuzz::Check;
     IniFile ini(input.write(data, size));
 
     const std::string text = ini.toText();

@@ -4,28 +4,17 @@
 // removal of a day that no open range holds it is not.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "core/date_list.h"
 #include "core/dates.h"
 #include "core/federal_states.h"
-
-namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "violated: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "fuzz_input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zim;
+    using fuzz::Check;
     if (size < 3)
         return 0;
     // A day of the years 2020 to 2030, where the lists of a small input have their dates.

@@ -36,4 +36,12 @@ private:
     std::string path_;
 };
 
+// A property every input must keep; a violation ends the run as a finding.
+inline void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "violated: %s\n", what);
+        std::abort();
+    }
+}
+
 }  // namespace zim::fuzz

@@ -116,6 +116,11 @@ Bytes EncodeRle(int bits, const std::vector<std::vector<std::uint8_t>>& rows);
 // ---------------------------------------------------------------------------------------
 // Large pictures, written row by row without holding them
 
+// A JPEG held in memory with the size in its frame header (SOF0 or SOF2) rewritten.
+std::string WithClaimedJpegSize(std::string jpeg, int width, int height);
+// A PNG held in memory with the size in its IHDR rewritten and the chunk's checksum made right.
+std::string WithClaimedPngSize(std::string png, std::uint32_t width, std::uint32_t height);
+
 // Writes a baseline (or progressive) colour JPEG whose row y is rowOf(y) (RGB samples, 3 per
 // pixel); a failure fails the test.
 void WriteJpegByRows(const std::string& path, int width, int height, bool progressive, int quality,

@@ -269,21 +269,6 @@ TEST_F(PicturesTest, ATruncatedJpegGivesWhatDecodedWhereTheCallerTakesParts) {
     }
 }
 
-// Sets the size in the frame header (SOF0 or SOF2) of a JPEG held in memory.
-std::string WithClaimedSize(std::string jpeg, int width, int height) {
-    std::size_t sof = jpeg.find("\xFF\xC0");
-    if (sof == std::string::npos)
-        sof = jpeg.find("\xFF\xC2");
-    EXPECT_NE(sof, std::string::npos);
-    if (sof == std::string::npos)
-        return jpeg;
-    jpeg[sof + 5] = static_cast<char>(height >> 8);
-    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-    jpeg[sof + 7] = static_cast<char>(width >> 8);
-    jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-    return jpeg;
-}
-
 TEST_F(PicturesTest, JpegsMuchShorterThanTheirClaimedSizeAreRefused) {
     struct Case {
         const char* name;
@@ -298,7 +283,7 @@ TEST_F(PicturesTest, JpegsMuchShorterThanTheirClaimedSizeAreRefused) {
         WriteTestJpeg(small, 16, 16, c.components, c.components == 4 ? JCS_CMYK : JCS_RGB, c.space,
                       c.progressive, [&](int, int) { return std::vector<int>(c.components, 100); });
         const std::string huge = root() + c.name + "_huge.jpg";
-        writeFile(huge, WithClaimedSize(readFile(small), 16384, 16384));
+        writeFile(huge, WithClaimedJpegSize(readFile(small), 16384, 16384));
         for (const bool region : {false, true}) {
             PictureRequest request;
             request.allowTruncated = true;

@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 namespace zim {
 namespace {
 
@@ -92,35 +90,6 @@ ChildRun RunInChild(const std::function<std::string()>& work) {
         run.outcome = report.substr(newline + 1);
     }
     return run;
-}
-
-// Sets the size in the frame header (SOF0 or SOF2) of a JPEG held in memory.
-std::string WithClaimedJpegSize(std::string jpeg, int width, int height) {
-    std::size_t sof = jpeg.find("\xFF\xC0");
-    if (sof == std::string::npos)
-        sof = jpeg.find("\xFF\xC2");
-    EXPECT_NE(sof, std::string::npos);
-    if (sof == std::string::npos)
-        return jpeg;
-    jpeg[sof + 5] = static_cast<char>(height >> 8);
-    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-    jpeg[sof + 7] = static_cast<char>(width >> 8);
-    jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-    return jpeg;
-}
-
-std::string WithClaimedPngSize(std::string png, std::uint32_t width, std::uint32_t height) {
-    const std::size_t ihdr = png.find("IHDR");
-    EXPECT_NE(ihdr, std::string::npos);
-    const auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = static_cast<char>(v >> (24 - 8 * i));
-    };
-    put(ihdr + 4, width);
-    put(ihdr + 8, height);
-    put(ihdr + 17,
-        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + ihdr), 17)));
-    return png;
 }
 
 const QRect kWallpaper(0, 0, 1920, 1080);

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 namespace zim {
 namespace {
 
@@ -121,25 +119,8 @@ TEST_F(PicturesTest, PngPartsKeepOnlyTheRowsAndColumnsAskedFor) {
     }
 }
 
-// A PNG of a few bytes whose header claims 16384 x 16384 pixels: a valid small picture with its
-// IHDR size and checksum rewritten.
-std::string HugeClaimingPng(const std::string& valid) {
-    std::string png = valid;
-    const std::size_t ihdr = png.find("IHDR");
-    EXPECT_NE(ihdr, std::string::npos);
-    const auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = static_cast<char>(v >> (24 - 8 * i));
-    };
-    put(ihdr + 4, 16384);
-    put(ihdr + 8, 16384);
-    put(ihdr + 17,
-        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + ihdr), 17)));
-    return png;
-}
-
 TEST_F(PicturesTest, PngsMuchShorterThanTheirClaimedSizeAreRefused) {
-    const std::string bytes = HugeClaimingPng(readFile(WriteValidPng("ok.png")));
+    const std::string bytes = WithClaimedPngSize(readFile(WriteValidPng("ok.png")), 16384, 16384);
     const std::string path = root() + "huge.png";
     writeFile(path, bytes);
     for (const bool region : {false, true}) {
