@@ -22,6 +22,9 @@ struct ProgramStart {
     // session has, and its messages become desktop notifications (standard error when no
     // notification server takes them).
     bool windowless = false;
+    // A program without windows: called after the command line is taken and before the
+    // application object is made, so that work needing no application runs while Qt starts.
+    std::function<void()> beforeApplication;
     // For a program with windows: written to standard error, after which the program ends
     // with 1, when no display can show its windows.
     std::string noDisplayMessage;

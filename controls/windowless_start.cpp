@@ -115,6 +115,8 @@ int RunWindowlessProgram(int& argc, char** argv, const ProgramStart& start,
     SetCommandLine(argc, argv);
     if (AnswerHelpOrVersion(start))
         return 0;
+    if (start.beforeApplication)
+        start.beforeApplication();
     return RunOffscreen(argc, argv, start, program, [](int& c, char** v) -> std::unique_ptr<QGuiApplication> {
         // Qt's own event loop instead of GLib's: setting GLib's up costs more than the whole
         // loop does here, where only timers and a few file descriptors are watched.

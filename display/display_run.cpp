@@ -69,10 +69,45 @@ std::string HomePage() {
     return ProgramSettingsFile().readString("Kontakt", "Homepage", "");
 }
 
+namespace {
+
+// The producer of the run, sized for the monitors when the design gives no size.
+std::unique_ptr<TzimWandblattIni> MakeProducer() {
+    auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
+    if (const IniFile* data = producer->DataIni())
+        SizeForTheMonitorsWhereTheDesignHasNone(*producer, *data);
+    else
+        SizeForTheMonitorsWhereTheDesignHasNone(*producer, IniFile(DataFilePath()));
+    return producer;
+}
+
+// The producer PrepareDisplay made, until the run takes it.
+std::unique_ptr<TzimWandblattIni>& PreparedProducer() {
+    static std::unique_ptr<TzimWandblattIni> producer;
+    return producer;
+}
+
+}  // namespace
+
+void PrepareDisplay() {
+    try {
+        auto producer = MakeProducer();
+        producer->PrepareCanvas();
+        PreparedProducer() = std::move(producer);
+    } catch (const std::exception&) {
+        // The run reads everything again and reports what fails, once its messages can be shown.
+        PreparedProducer().reset();
+    }
+}
+
 DisplayRunResult RunDisplay() {
     DisplayRunResult result;
     const WorkOutcome outcome = RunReportingErrors([&result] {
-        auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
+        // A prepared producer holds what it read then; after a change of the data file a new
+        // one reads everything as a run without preparation would.
+        std::unique_ptr<TzimWandblattIni> producer = std::move(PreparedProducer());
+        if (!producer || !producer->DataFileUnchanged())
+            producer = MakeProducer();
         result.caption = kProductCaption;
         if (const std::string homePage = HomePage(); !homePage.empty())
             result.caption += " " + homePage;
@@ -82,10 +117,6 @@ DisplayRunResult RunDisplay() {
         const IniFile* entries = data;
         if (!data || EntriesFilePath() != DataFilePath())
             entries = &ownEntries.emplace(EntriesFilePath());
-        if (data)
-            SizeForTheMonitorsWhereTheDesignHasNone(*producer, *data);
-        else
-            SizeForTheMonitorsWhereTheDesignHasNone(*producer, IniFile(DataFilePath()));
         LoadEntryKeys(*entries);
         // Read into memory of their own: the producer reads the data file again when it changes
         // during the run, which frees the object `data` points to.

@@ -16,6 +16,11 @@ struct DisplayRunResult {
     std::string caption;
 };
 
+// Reads the data file and starts making the wallpaper's canvas with its background picture on
+// a second thread, before the program's application object exists; RunDisplay takes both.
+// Failures are left for RunDisplay to meet and report.
+void PrepareDisplay();
+
 // The whole run: data file, producer, entries file (/Termin= or the data file), key lists,
 // production. Failures are reported through the message presenter, never raised.
 DisplayRunResult RunDisplay();

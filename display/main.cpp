@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
     start.version = zim::kProductCaption;
     start.name = QStringLiteral("zimWandblatt");
     start.windowless = true;
+    start.beforeApplication = [] {
+        if (!zim::HasParameter("--liste") && !zim::HasParameter(zim::kSwitchBleiben))
+            zim::PrepareDisplay();
+    };
     return zim::RunWindowlessProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))
             return zim::ListDays(std::cout);

@@ -33,12 +33,17 @@ QFont CanvasPixelFont(const TFontSpec& spec) {
     return f;
 }
 
-QImage MakeCanvasImage(int width, int height) {
+QImage MakeCanvasImage(int width, int height, const QColor& fill) {
     QImage image = NewLargeImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     image.setDotsPerMeterX(kDotsPerMeter96);
     image.setDotsPerMeterY(kDotsPerMeter96);
-    image.fill(Qt::white);
+    image.fill(fill);
     return image;
+}
+
+void LoadCanvasFont(const TFontSpec& font) {
+    QImage device = MakeCanvasImage(1, 1);
+    QFontMetrics(CanvasPixelFont(font), &device).height();
 }
 
 ImageCanvas::ImageCanvas(QImage& image) : image_(image), painter_(std::make_unique<QPainter>(&image_)) {

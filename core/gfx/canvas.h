@@ -4,6 +4,7 @@
 // clipped opaque text, text rotated by 90 degrees, measuring, picture copies).
 // ImageCanvas paints onto a QImage; tests use a recording canvas on top of it.
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -88,7 +89,12 @@ private:
     std::unique_ptr<QPainter> painter_;
 };
 
-// Makes a wallpaper-sized image at 96 DPI, so fonts measure as on the Windows screen.
-QImage MakeCanvasImage(int width, int height);
+// Makes a wallpaper-sized image at 96 DPI, so fonts measure as on the Windows screen, filled
+// with `fill`.
+QImage MakeCanvasImage(int width, int height, const QColor& fill = Qt::white);
+
+// Loads the font configuration and the font of the spec as an ImageCanvas would, so that the
+// first text drawn does not wait for them.
+void LoadCanvasFont(const TFontSpec& font);
 
 }  // namespace zim

@@ -15,6 +15,7 @@
 #include "core/fonts.h"
 #include "core/gfx/canvas.h"
 #include "core/gfx/pictures.h"
+#include "core/gfx/qt_color.h"
 #include "core/holidays.h"
 #include "platform/ini_file.h"
 
@@ -173,6 +174,72 @@ void TzimWandblattPainter::DrawCellText(int x, TColor color, int alignment, cons
     Canvas_->textRect(clip, tx, y, text);
 }
 
+namespace {
+
+// The background picture of a design, to be decoded onto `canvas` where it can go straight on.
+PictureRequest BackgroundRequest(const CanvasDesign& design, QImage* canvas) {
+    PictureRequest request;
+    // Only the part of the picture that lands on the wallpaper is decoded, so memory follows
+    // the wallpaper and not what the picture's header claims.
+    request.region = QRect(-design.pictureAt.x(), -design.pictureAt.y(), design.width, design.height);
+    request.allowTruncated = true;
+    request.drawOnto = canvas;
+    request.drawAt = design.pictureAt;
+    return request;
+}
+
+}  // namespace
+
+CanvasLoad::CanvasLoad(CanvasDesign design)
+    : design_(std::move(design)), canvas_(std::make_unique<QImage>()) {
+    load_.emplace(design_.picture, [canvas = canvas_.get(), d = design_] {
+        *canvas = MakeCanvasImage(d.width, d.height, d.background);
+        if (d.picture.empty())
+            return PicturePart{};
+        return DecodePicture(d.picture, BackgroundRequest(d, canvas));
+    });
+}
+
+QImage CanvasLoad::take(PicturePart& picture) {
+    picture = load_->take();
+    return std::move(*canvas_);
+}
+
+CanvasDesign TzimWandblattPainter::DesignOfCanvas() const {
+    CanvasDesign design;
+    design.width = Breite;
+    design.height = Hoehe;
+    design.background = FarbeHG != FarbeTransparent ? QColorOf(FarbeHG) : QColor(Qt::white);
+    if (FileExists(BackgroundPicture) && BackgroundImage.isNull())
+        design.picture = BackgroundPicture;
+    design.pictureAt = QPoint(GrafikX, GrafikY);
+    return design;
+}
+
+std::vector<TKalenderTagRecord> TzimWandblattPainter::FilledDays() const {
+    std::vector<TKalenderTagRecord> days(28);
+    for (int i = 0; i < 28; ++i) {
+        days[i].Date = StartDate + i;
+        days[i].ReferenceDate = ShownDate;
+        if (DayFill)
+            DayFill(days[i]);
+    }
+    return days;
+}
+
+void TzimWandblattPainter::DrawBackgroundPicture(const PicturePart* decoded) {
+    if (!decoded) {
+        if (!BackgroundImage.isNull() && FileExists(BackgroundPicture))
+            Canvas_->draw(GrafikX, GrafikY, BackgroundImage);
+        return;
+    }
+    if (decoded->truncated)
+        NoteOnStandardError("Das Bild " + BackgroundPicture +
+                            " ist unvollständig; es wird gezeigt, soweit es sich lesen lässt.");
+    if (!decoded->image.isNull())
+        Canvas_->draw(GrafikX + decoded->origin.x(), GrafikY + decoded->origin.y(), decoded->image);
+}
+
 void TzimWandblattPainter::Paint() {
     if (!Canvas_)
         return;
@@ -187,38 +254,24 @@ void TzimWandblattPainter::Paint() {
     }
     // The background picture decodes on a second thread while the days are filled and the font
     // is measured (which loads the font configuration); only what is drawn after it waits.
-    const bool withPicture = FileExists(BackgroundPicture);
+    const CanvasDesign design = DesignOfCanvas();
     std::optional<PictureLoad> picture;
-    if (withPicture && BackgroundImage.isNull()) {
-        PictureRequest request;
-        // Only the part of the picture that lands on the wallpaper is decoded, so memory
-        // follows the wallpaper and not what the picture's header claims.
-        request.region = QRect(-GrafikX, -GrafikY, Breite, Hoehe);
-        request.allowTruncated = true;
-        request.drawOnto = Canvas_->pixels();
-        request.drawAt = QPoint(GrafikX, GrafikY);
-        picture.emplace(BackgroundPicture, request);
-    }
-    failedDayPictures_.clear();
-    std::vector<TKalenderTagRecord> days(28);
-    for (int i = 0; i < 28; ++i) {
-        days[i].Date = StartDate + i;
-        days[i].ReferenceDate = ShownDate;
-        if (DayFill)
-            DayFill(days[i]);
-    }
+    if (!design.picture.empty())
+        picture.emplace(design.picture, BackgroundRequest(design, Canvas_->pixels()));
+    const std::vector<TKalenderTagRecord> days = FilledDays();
     Canvas_->textHeight("Hg");
 
     if (picture) {
         const PicturePart part = picture->take();
-        if (part.truncated)
-            NoteOnStandardError("Das Bild " + BackgroundPicture +
-                                " ist unvollständig; es wird gezeigt, soweit es sich lesen lässt.");
-        if (!part.image.isNull())
-            Canvas_->draw(GrafikX + part.origin.x(), GrafikY + part.origin.y(), part.image);
-    } else if (withPicture) {
-        Canvas_->draw(GrafikX, GrafikY, BackgroundImage);
+        DrawBackgroundPicture(&part);
+    } else {
+        DrawBackgroundPicture(nullptr);
     }
+    PaintCalendar(days);
+}
+
+void TzimWandblattPainter::PaintCalendar(const std::vector<TKalenderTagRecord>& days) {
+    failedDayPictures_.clear();
     PaintNote();
     PaintGrid(days);
 }

@@ -3,9 +3,13 @@
 // weeks (weekday header, week labels, 28 day cells with date, holiday, entries and countdown)
 // onto a canvas. It knows nothing of entries: a day-fill callback fills each day record.
 
+#include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QSize>
 
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +19,7 @@
 #include "core/date_time.h"
 #include "core/day_record.h"
 #include "core/federal_states.h"
+#include "core/gfx/pictures.h"
 
 namespace zim {
 
@@ -23,6 +28,38 @@ class IniFile;
 
 // The size of the primary screen, or 1920 x 1080 without one.
 QSize ScreenSize();
+
+// What lies under the calendar on a wallpaper: its size, the background colour and the
+// background picture at its place.
+struct CanvasDesign {
+    int width = 0;
+    int height = 0;
+    QColor background;
+    // Empty: no picture is decoded.
+    std::string picture;
+    QPoint pictureAt;
+
+    bool operator==(const CanvasDesign& other) const = default;
+};
+
+// The canvas of a wallpaper as the calendar is painted over it: filled with the background
+// colour, the picture decoded straight onto it. It is made on a second thread, so that the
+// caller fills the days and loads the fonts meanwhile.
+class CanvasLoad {
+public:
+    explicit CanvasLoad(CanvasDesign design);
+    const CanvasDesign& design() const { return design_; }
+    // Waits for the canvas. The part of the picture that could not be decoded onto it comes
+    // back in `picture`, to be drawn; an unreadable picture is reported and thrown on as
+    // PictureLoad::take does.
+    QImage take(PicturePart& picture);
+
+private:
+    CanvasDesign design_;
+    // Declared before the load, which writes into it until it is taken or destroyed.
+    std::unique_ptr<QImage> canvas_;
+    std::optional<PictureLoad> load_;
+};
 
 class TzimWandblattPainter {
 public:
@@ -95,6 +132,15 @@ private:
 protected:
     // Brings every number of the design into the range of its key (core/design.h).
     void ClampDesignNumbers();
+    // The canvas the current design asks for (numbers clamped).
+    CanvasDesign DesignOfCanvas() const;
+    // The 28 days from StartDate, filled by the day-fill callback.
+    std::vector<TKalenderTagRecord> FilledDays() const;
+    // Draws the part of the decoded background picture that did not go straight onto the
+    // canvas; with none decoded, the BackgroundImage the user holds.
+    void DrawBackgroundPicture(const PicturePart* decoded);
+    // The note and the grid of four weeks, over background and picture.
+    void PaintCalendar(const std::vector<TKalenderTagRecord>& days);
 
 private:
     void SetBrush(TColor color);

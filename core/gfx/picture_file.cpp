@@ -184,15 +184,17 @@ void CheckWallpaperSize(long long width, long long height) {
 }
 
 PictureLoad::PictureLoad(std::string file, PictureRequest request)
-    : file_(std::move(file)),
-      part_(
-          std::async(std::launch::async, [file = file_, request] { return DecodePicture(file, request); })) {}
+    : PictureLoad(file, [file, request] { return DecodePicture(file, request); }) {}
+
+PictureLoad::PictureLoad(std::string file, std::function<PicturePart()> decode)
+    : file_(std::move(file)), part_(std::async(std::launch::async, std::move(decode))) {}
 
 PicturePart PictureLoad::take() {
     try {
         return part_.get();
     } catch (...) {
-        ShowLoadFailure(file_);
+        if (!file_.empty())
+            ShowLoadFailure(file_);
         throw;
     }
 }

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,8 @@ void LoadPicture(QImage& image, const std::string& file);
 class PictureLoad {
 public:
     explicit PictureLoad(std::string file, PictureRequest request = {});
+    // Runs `decode`, which decodes `file` (or nothing, with an empty name), on the second thread.
+    PictureLoad(std::string file, std::function<PicturePart()> decode);
     PicturePart take();
 
 private:

@@ -85,6 +85,13 @@ const IniFile* TzimWandblattIni::DataIni() {
     return dataIni_.get();
 }
 
+bool TzimWandblattIni::DataFileUnchanged() const {
+    std::error_code timeError, sizeError;
+    const auto time = fs::last_write_time(DataFile, timeError);
+    const auto size = fs::file_size(DataFile, sizeError);
+    return dataIni_ && !timeError && !sizeError && time == dataTime_ && size == dataSize_;
+}
+
 void TzimWandblattIni::LoadDataFileDesign() {
     if (const IniFile* ini = DataIni())
         LoadDesign(*ini);
@@ -139,11 +146,22 @@ bool TzimWandblattIni::Produce(TDayFill fill) {
         SetDayFill(nullptr);
         return false;
     }
+    ChooseDesignOfToday();
+    Render(false);
+    return true;
+}
+
+void TzimWandblattIni::ChooseDesignOfToday() {
     LoadDataFileDesign();
     SetDate(CurrentDate());
     ChoosePictureOfDate(0);
-    Render(false);
-    return true;
+}
+
+void TzimWandblattIni::PrepareCanvas() {
+    ChooseDesignOfToday();
+    ClampDesignNumbers();
+    CheckWallpaperSize(Breite, Hoehe);
+    preparedCanvas_ = std::make_unique<CanvasLoad>(DesignOfCanvas());
 }
 
 void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
@@ -182,16 +200,26 @@ void TzimWandblattIni::Render(bool tile) {
     ClampDesignNumbers();
     // Before anything is allocated: a size from the file may ask for gigabytes.
     CheckWallpaperSize(Breite, Hoehe);
-    QImage bitmap = MakeCanvasImage(Breite, Hoehe);
+    // A canvas prepared for another design (the files changed since) is left to its thread.
+    const CanvasDesign design = DesignOfCanvas();
+    std::unique_ptr<CanvasLoad> load = std::move(preparedCanvas_);
+    if (!load || !(load->design() == design))
+        load = std::make_unique<CanvasLoad>(design);
+    // While the canvas and its picture are made: the days and the font configuration.
+    const std::vector<TKalenderTagRecord> days = FilledDays();
+    TFontSpec font;
+    font.name = "Arial";
+    font.size = 8;
+    LoadCanvasFont(font);
+    PicturePart picture;
+    QImage bitmap = load->take(picture);
     {
         // The canvas's painter must have finished with the bitmap before it is written.
         ImageCanvas canvas(bitmap);
-        TFontSpec font;
-        font.name = "Arial";
-        font.size = 8;
         canvas.setFont(font);
         SetCanvas(&canvas);
-        Paint();
+        DrawBackgroundPicture(design.picture.empty() ? nullptr : &picture);
+        PaintCalendar(days);
         SetCanvas(nullptr);
     }
     SaveAndInstall(bitmap, tile);

@@ -35,6 +35,10 @@ public:
     // The calendar of the current date; a missing or read-only output folder is reported and
     // ends the production without a failure. Returns whether a wallpaper was produced.
     bool Produce(TDayFill fill);
+    // Starts making the canvas of today's design on a second thread (colour and background
+    // picture), for the next Produce; that takes it when the design is still the same. Raises
+    // what reading the design raises and a wallpaper size that cannot be made.
+    void PrepareCanvas();
     // The calendar of `date`; failures are raised.
     void ProduceForDate(TDayFill fill, TDateTime date);
     // The calendar of `date` on the next picture of the list; nothing with an empty list.
@@ -73,13 +77,18 @@ public:
     // The data file, read once and again only when the file has changed since (its time or
     // size): settings and design come from one reading. Null without the file.
     const IniFile* DataIni();
+    // Whether the data file is still as DataIni last read it.
+    bool DataFileUnchanged() const;
 
 private:
     void ReadSettings(const IniFile& ini);
     void LoadDataFileDesign();
     void ChoosePictureOfDate(TDateTime date);
+    // The data file's design, the shown date and today's picture with its design.
+    void ChooseDesignOfToday();
     void Render(bool tile);
 
+    std::unique_ptr<CanvasLoad> preparedCanvas_;
     std::unique_ptr<IniFile> dataIni_;
     std::filesystem::file_time_type dataTime_;
     std::uintmax_t dataSize_ = 0;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -321,6 +322,79 @@ TEST_F(DisplayRun, ATruncatedBackgroundPictureDoesNotStopTheWallpaper) {
     EXPECT_FALSE(Near(image.pixel(561, 261), kGrey, 8));
     EXPECT_NE(readFile(bmp()), before);
     EXPECT_GT(toolCalls().size(), callsBefore);
+}
+
+// The program starts the canvas and its background picture before its application object
+// exists. A run takes that canvas only while the design is still the one it was made for:
+// whatever changed in between (the data file, or the design file of the picture), the
+// wallpaper and the messages are those of a run without it.
+struct PreparedCase {
+    const char* name;
+    Keys before;
+    Keys after;
+    // The design file of the picture, written after the preparation; empty: none.
+    std::string pictureDesign;
+};
+
+TEST_F(DisplayRun, APreparedCanvasIsTakenOnlyWhileTheDesignIsTheSame) {
+    SetSwitches({"/Systemdatum=10.01.2024"});
+    fs::create_directories(root() + "bilder");
+    QImage stripes(80, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x)
+            stripes.setPixel(x, y, (x / 10) % 2 ? kBlue : kRed);
+    }
+    const std::string jpeg = root() + "bilder/Streifen.jpg";
+    WriteJpeg(stripes, jpeg, 95);
+    const std::string pictureDesign = fs::path(dataFile_).parent_path().string() + "/Streifen.ini";
+    const std::string broken = root() + "bilder/Kaputt.jpg";
+    writeFile(broken, "kein Bild");
+    const Keys picture = {{"GrafikD", jpeg}, {"GrafikX", "10"}, {"GrafikY", "200"}};
+    const PreparedCase cases[] = {
+        {"nothing changed", picture, picture, ""},
+        {"background colour", {{"FarbeHG", ColorText(kGrey)}}, {{"FarbeHG", ColorText(kBlue)}}, ""},
+        {"picture added", {}, picture, ""},
+        {"picture moved", picture, {{"GrafikD", jpeg}, {"GrafikX", "-30"}, {"GrafikY", "250"}}, ""},
+        {"picture left out", picture, {}, ""},
+        {"size", picture, {{"GrafikD", jpeg}, {"Breite", "640"}, {"Hoehe", "320"}}, ""},
+        {"design file of the picture", picture, picture, "[Standard]\nGrafikX=300\nFarbeHG=$00FF0000\n"},
+        {"unreadable picture", {{"GrafikD", broken}}, {{"GrafikD", broken}}, ""},
+    };
+    const auto shownMessages = [this] {
+        std::vector<std::string> texts;
+        for (const auto& m : messages_.messages)
+            texts.push_back(m.text);
+        messages_.messages.clear();
+        return texts;
+    };
+    const auto wallpaper = [this] { return fileExists(bmp()) ? readFile(bmp()) : ""; };
+    for (const PreparedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(bmp());
+        fs::remove(pictureDesign);
+        writeData(c.after);
+        if (!c.pictureDesign.empty())
+            writeFile(pictureDesign, c.pictureDesign);
+        const int exitCode = RunDisplay().exitCode;
+        const std::string unprepared = wallpaper();
+        const std::vector<std::string> expectedMessages = shownMessages();
+
+        fs::remove(bmp());
+        fs::remove(pictureDesign);
+        writeData(c.before);
+        PrepareDisplay();
+        if (c.after != c.before) {
+            writeData(c.after);
+            // A change within the file system's time resolution would pass unseen.
+            fs::last_write_time(dataFile_, fs::last_write_time(dataFile_) + std::chrono::seconds(2));
+        }
+        if (!c.pictureDesign.empty())
+            writeFile(pictureDesign, c.pictureDesign);
+        EXPECT_EQ(RunDisplay().exitCode, exitCode);
+        EXPECT_TRUE(wallpaper() == unprepared) << "a different wallpaper";
+        EXPECT_EQ(shownMessages(), expectedMessages);
+    }
+    fs::remove(pictureDesign);
 }
 
 // ---------------------------------------------------------------------------------------
