@@ -3,12 +3,18 @@
 #include "core/gfx/picture_codecs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
@@ -416,8 +422,9 @@ struct JpegWriteJob {
     }
 };
 
+// With restartInRows, a restart marker follows every that many MCU rows.
 bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLine, int width, int height,
-                     J_COLOR_SPACE colorSpace, int components, int quality) {
+                     J_COLOR_SPACE colorSpace, int components, int quality, int restartInRows = 0) {
     if (setjmp(job->err.jump)) {
         return false;
     }
@@ -435,12 +442,145 @@ bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLin
     cinfo->in_color_space = colorSpace;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    cinfo->restart_in_rows = restartInRows;
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(bits + cinfo->next_scanline * bytesPerLine);
         jpeg_write_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// A wallpaper is encoded in horizontal strips on several threads. Every strip is a JPEG of its
+// own with a restart marker after each MCU row; the entropy-coded data of the strips, joined
+// behind the first strip's headers (given the whole height), is one baseline JPEG with a restart
+// marker after each MCU row. A restart starts the entropy coding afresh, so each strip codes the
+// same as in one encode, and the blocks are the same: the picture decodes to the same pixels.
+// The markers count RST0 to RST7 in turn: each strip but the last has a multiple of eight MCU
+// rows, so the marker between two strips is the one a single encode writes there.
+
+// libjpeg's default sampling for colour (2 x 2 luminance) makes an MCU 16 rows high.
+constexpr int kMcuRows = 16;
+constexpr int kStripUnit = 8 * kMcuRows;
+
+struct StripPlan {
+    int rows = 0;
+    int count = 1;
+};
+
+// Strips of nearly equal height for the threads there are; a count of 1: no strips.
+StripPlan PlanStrips(int height) {
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+    StripPlan plan;
+    // A picture lower than two strips is not worth a thread.
+    if (height < 2 * kStripUnit)
+        return plan;
+    for (int count = threads; count >= 2; --count) {
+        const int rows =
+            std::max(1, static_cast<int>(std::lround(double(height) / count / kStripUnit))) * kStripUnit;
+        if (rows * (count - 1) < height) {
+            plan.rows = rows;
+            plan.count = count;
+            return plan;
+        }
+    }
+    return plan;
+}
+
+// A JPEG as libjpeg writes it: the headers up to and including the SOS segment, then the
+// entropy-coded data, then EOI. Returns where the data starts, 0 when the layout is not that.
+std::size_t EntropyDataStart(const JOCTET* data, std::size_t size) {
+    std::size_t at = 2;
+    while (at + 4 <= size && data[at] == 0xFF) {
+        const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
+        if (data[at + 1] == 0xDA)
+            return at + 2 + length <= size ? at + 2 + length : 0;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// The first strip's headers with the height of the whole picture in its frame header.
+bool SetFrameHeight(std::string& headers, int height) {
+    std::size_t at = 2;
+    while (at + 4 <= headers.size() && static_cast<unsigned char>(headers[at]) == 0xFF) {
+        const auto marker = static_cast<unsigned char>(headers[at + 1]);
+        const std::size_t length = (std::size_t{static_cast<unsigned char>(headers[at + 2])} << 8) |
+                                   static_cast<unsigned char>(headers[at + 3]);
+        if (marker == 0xC0 && at + 9 <= headers.size()) {
+            headers[at + 5] = static_cast<char>(height >> 8);
+            headers[at + 6] = static_cast<char>(height & 0xFF);
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+std::string_view BytesOf(const JOCTET* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Encodes an RGB32 image in strips and writes it; false when the strips could not be made into
+// one file (the caller encodes it whole then). Failures of libjpeg and of the write are thrown.
+bool WriteJpegInStrips(const QImage& image, const std::string& file, int quality) {
+    const StripPlan plan = PlanStrips(image.height());
+    if (plan.count < 2)
+        return false;
+    std::vector<std::unique_ptr<JpegWriteJob>> jobs;
+    for (int i = 0; i < plan.count; ++i)
+        jobs.push_back(std::make_unique<JpegWriteJob>());
+    const auto encode = [&](int i) {
+        const int top = i * plan.rows;
+        const int rows = i + 1 < plan.count ? plan.rows : image.height() - top;
+        return JpegEncodePhase(jobs[static_cast<size_t>(i)].get(),
+                               image.constBits() + top * image.bytesPerLine(), image.bytesPerLine(),
+                               image.width(), rows, kJpegRgb32Input, 4, quality, 1);
+    };
+    std::vector<std::future<bool>> others;
+    for (int i = 1; i < plan.count; ++i)
+        others.push_back(std::async(std::launch::async, encode, i));
+    bool ok = encode(0);
+    for (auto& other : others)
+        ok = other.get() && ok;
+    if (!ok) {
+        for (const auto& job : jobs) {
+            if (job->err.message[0] != '\0')
+                throw std::runtime_error(CannotWrite(file) + " " + job->err.message);
+        }
+        throw std::runtime_error(CannotWrite(file));
+    }
+
+    // Every strip must have the sampling the plan counted with and the layout of libjpeg's files.
+    std::vector<std::size_t> starts;
+    for (const auto& job : jobs) {
+        const std::size_t start = EntropyDataStart(job->dest.buffer, job->dest.size);
+        if (job->cinfo.max_v_samp_factor * DCTSIZE != kMcuRows || start == 0 || job->dest.size < start + 2)
+            return false;
+        starts.push_back(start);
+    }
+    std::string headers(BytesOf(jobs[0]->dest.buffer, starts[0]));
+    if (!SetFrameHeight(headers, image.height()))
+        return false;
+    static constexpr char kEnd[2] = {'\xFF', '\xD9'};
+    std::vector<char> markers;
+    markers.reserve(2 * static_cast<size_t>(plan.count));
+    std::vector<std::string_view> pieces = {headers};
+    for (int i = 0; i < plan.count; ++i) {
+        const JpegWriteJob& job = *jobs[static_cast<size_t>(i)];
+        const std::size_t start = starts[static_cast<size_t>(i)];
+        // The strip's data without its EOI.
+        pieces.push_back(BytesOf(job.dest.buffer + start, job.dest.size - 2 - start));
+        if (i + 1 < plan.count) {
+            const int mcuRowsBefore = (i + 1) * plan.rows / kMcuRows;
+            markers.push_back('\xFF');
+            markers.push_back(static_cast<char>(0xD0 + (mcuRowsBefore - 1) % 8));
+            pieces.emplace_back(&markers[markers.size() - 2], 2);
+        }
+    }
+    pieces.emplace_back(kEnd, 2);
+    ReplaceFile(file, pieces);
     return true;
 }
 
@@ -451,9 +591,12 @@ void WriteJpeg(const QImage& image, const std::string& file, int quality) {
     if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
         throw std::runtime_error(CannotWrite(file) + " Das Bild ist zu groß.");
     }
-    // An RGB32 image (every painted wallpaper) goes to libjpeg as it is; other formats are
-    // converted to RGB first. Both give the same file.
+    // An RGB32 image (every painted wallpaper) goes to libjpeg as it is, in strips on several
+    // threads when it is tall enough; other formats are converted to RGB first. All decode to
+    // the same pixels.
     const bool rgb32 = image.format() == QImage::Format_RGB32;
+    if (rgb32 && WriteJpegInStrips(image, file, std::clamp(quality, 1, 100)))
+        return;
     const QImage rgb = rgb32 ? image : image.convertToFormat(QImage::Format_RGB888);
     JpegWriteJob job;
     if (!JpegEncodePhase(&job, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(),

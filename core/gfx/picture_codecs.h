@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zim::picture_detail {
 
@@ -74,5 +76,7 @@ std::string CannotWrite(const std::string& file);
 void RequireImage(const QImage& image, const std::string& file);
 // Puts the encoded bytes in place with AtomicFile; throws CannotWrite on failure.
 void ReplaceFile(const std::string& file, const std::uint8_t* data, std::size_t size);
+// The same for content in pieces, written one after the other.
+void ReplaceFile(const std::string& file, const std::vector<std::string_view>& pieces);
 
 }  // namespace zim::picture_detail

@@ -112,6 +112,16 @@ void ReplaceFile(const std::string& file, const std::uint8_t* data, std::size_t 
     }
 }
 
+void ReplaceFile(const std::string& file, const std::vector<std::string_view>& pieces) {
+    AtomicFile out(file);
+    bool ok = out.open();
+    for (const std::string_view piece : pieces)
+        ok = ok && out.write(piece);
+    if (!ok || !out.commit()) {
+        throw std::runtime_error(CannotWrite(file));
+    }
+}
+
 void RequireImage(const QImage& image, const std::string& file) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         throw std::runtime_error(CannotWrite(file) + " Das Bild ist leer.");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zim {
@@ -128,6 +129,42 @@ TEST_F(PicturesTest, JpegQualityIsApplied) {
     // IJG: quality 30 scales by 5000/30 %, quality 100 leaves every entry 1.
     EXPECT_EQ(ReadJpegFacts(low).lumaDcQuant, (16 * (5000 / 30) + 50) / 100);
     EXPECT_EQ(ReadJpegFacts(high).lumaDcQuant, 1);
+}
+
+// A picture tall enough is encoded in strips on several threads and joined with restart
+// markers: the file decodes without a warning to the pixels of one encode of the whole (the
+// RGB888 copy goes to libjpeg in one piece).
+TEST_F(PicturesTest, AJpegWrittenInStripsDecodesToThePixelsOfOneEncode) {
+    struct Case {
+        int width;
+        int height;
+    };
+    // Below two strips of 128 rows, at two, one row over, uneven strips, a last strip that ends
+    // inside an MCU, widths that end inside one.
+    const Case cases[] = {{64, 255}, {333, 256}, {333, 257}, {200, 1000}, {301, 1080}, {50, 2161}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const QImage image = Noise(c.width, c.height);
+        const std::string strips = root() + "strips.jpg";
+        const std::string whole = root() + "whole.jpg";
+        WriteJpeg(image, strips);
+        WriteJpeg(image.convertToFormat(QImage::Format_RGB888), whole);
+
+        const JpegFacts facts = ReadJpegFacts(strips);
+        ASSERT_TRUE(facts.decoded);
+        EXPECT_EQ(facts.warnings, 0);
+        EXPECT_FALSE(facts.progressive);
+        QImage fromStrips;
+        QImage fromWhole;
+        LoadPicture(fromStrips, strips);
+        LoadPicture(fromWhole, whole);
+        ASSERT_EQ(fromStrips.size(), QSize(c.width, c.height));
+        EXPECT_TRUE(fromStrips == fromWhole) << "different pixels";
+        // With a second thread the strips were joined: the markers are there.
+        const bool joined = readFile(strips).find("\xFF\xD7") != std::string::npos;
+        EXPECT_EQ(joined, c.height >= 256 && std::thread::hardware_concurrency() >= 2);
+        EXPECT_EQ(readFile(whole).find("\xFF\xD0"), std::string::npos);
+    }
 }
 
 // Four solid quarters, so every decoded pixel can be checked against its place.
