@@ -46,8 +46,14 @@ void WriteRegistryValues(const std::string& file, bool tile) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     IniFile ini(folder + "/registry.ini");
+    const char* const tileValue = tile ? "1" : "0";
+    // The same wallpaper every day: the file is written only when a value changes.
+    if (ini.valueExists(kRegistrySection, "Wallpaper") &&
+        ini.readString(kRegistrySection, "Wallpaper", "") == file &&
+        ini.readString(kRegistrySection, "TileWallpaper", "") == tileValue)
+        return;
     ini.writeString(kRegistrySection, "Wallpaper", file);
-    ini.writeString(kRegistrySection, "TileWallpaper", tile ? "1" : "0");
+    ini.writeString(kRegistrySection, "TileWallpaper", tileValue);
     ini.save();
 }
 

@@ -498,9 +498,23 @@ TEST_F(WallpaperInstall, RegistryValuesNameTheFileAndTheTiling) {
     }
     setWallpaper(folder_ + "zimWandblatt.bmp", "BM");
     install(true);
-    IniFile registry(registryPath);
-    EXPECT_EQ(registry.readString("Control Panel\\Desktop", "Wallpaper", "?"), folder_ + "zimWandblatt.bmp");
-    EXPECT_EQ(registry.readString("Control Panel\\Desktop", "TileWallpaper", "?"), "1");
+    {
+        IniFile registry(registryPath);
+        EXPECT_EQ(registry.readString("Control Panel\\Desktop", "Wallpaper", "?"),
+                  folder_ + "zimWandblatt.bmp");
+        EXPECT_EQ(registry.readString("Control Panel\\Desktop", "TileWallpaper", "?"), "1");
+    }
+    // The same values again: the file is left as it is (a save would put a new file in place).
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(registryPath.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t before = inode();
+    install(true);
+    EXPECT_EQ(inode(), before);
+    install(false);
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(IniFile(registryPath).readString("Control Panel\\Desktop", "TileWallpaper", "?"), "0");
 }
 
 TEST_F(WallpaperInstall, AlternatingNamesAndTheOlderCopyRemoved) {
