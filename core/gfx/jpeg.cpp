@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -156,8 +157,9 @@ PhaseResult JpegSkipPhase(JpegReadJob* job, JDIMENSION rows) {
 
 // Converts `count` decoded rows from the current one on into the RGB32 pixels of the image.
 // `*done` counts the rows that were complete, also when the file ends early.
+// `progress`, when set, gets the number of rows done after each batch of RGB32 rows.
 PhaseResult JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine, JDIMENSION count,
-                          JDIMENSION* done) {
+                          JDIMENSION* done, const std::function<void(JDIMENSION)>& progress = {}) {
     const int jumped = setjmp(job->err.jump);
     if (jumped) {
         return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
@@ -178,6 +180,8 @@ PhaseResult JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine,
             }
             jpeg_read_scanlines(cinfo, rows, n);
             *done = cinfo->output_scanline - first;
+            if (progress)
+                progress(*done);
         }
         return PhaseResult::Done;
     }
@@ -313,9 +317,15 @@ PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureReq
                          QSize(static_cast<int>(cinfo.output_width), grid.height));
         if (onto->rect().contains(rows)) {
             uchar* bits = onto->bits() + rows.top() * onto->bytesPerLine() + rows.left() * qsizetype{4};
+            std::function<void(JDIMENSION)> progress;
+            if (request.onRowsDrawn) {
+                progress = [&request, top = rows.top()](JDIMENSION done) {
+                    request.onRowsDrawn(top + static_cast<int>(done));
+                };
+            }
             JDIMENSION done = 0;
             if (JpegScanPhase(&reader.job, bits, onto->bytesPerLine(), static_cast<JDIMENSION>(grid.height),
-                              &done) == PhaseResult::Failed) {
+                              &done, progress) == PhaseResult::Failed) {
                 reader.Fail();
             }
             part.truncated = reader.job.err.truncated;

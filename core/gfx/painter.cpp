@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "core/gfx/qt_color.h"
 #include "core/holidays.h"
 #include "platform/ini_file.h"
+#include "platform/scope_guard.h"
 
 namespace zim {
 
@@ -190,19 +192,46 @@ PictureRequest BackgroundRequest(const CanvasDesign& design, QImage* canvas) {
 
 }  // namespace
 
+namespace {
+constexpr int kEnded = std::numeric_limits<int>::max();
+}  // namespace
+
 CanvasLoad::CanvasLoad(CanvasDesign design)
     : design_(std::move(design)), canvas_(std::make_unique<QImage>()) {
-    load_.emplace(design_.picture, [canvas = canvas_.get(), d = design_] {
-        *canvas = MakeCanvasImage(d.width, d.height, d.background);
-        if (d.picture.empty())
+    load_.emplace(design_.picture, [this] {
+        // However the load ends, whoever waits for rows goes on.
+        const ScopeGuard ended([this] {
+            ready_.store(kEnded, std::memory_order_release);
+            ready_.notify_all();
+        });
+        *canvas_ = MakeCanvasImage(design_.width, design_.height, design_.background);
+        if (design_.picture.empty())
             return PicturePart{};
-        return DecodePicture(d.picture, BackgroundRequest(d, canvas));
+        PictureRequest request = BackgroundRequest(design_, canvas_.get());
+        request.onRowsDrawn = [this](int row) {
+            ready_.store(row, std::memory_order_release);
+            ready_.notify_all();
+        };
+        return DecodePicture(design_.picture, request);
     });
 }
 
-QImage CanvasLoad::take(PicturePart& picture) {
-    picture = load_->take();
-    return std::move(*canvas_);
+QImage& CanvasLoad::canvas() {
+    waitForRows(0);
+    return *canvas_;
+}
+
+bool CanvasLoad::waitForRows(int row) {
+    int ready = ready_.load(std::memory_order_acquire);
+    while (ready < row) {
+        ready_.wait(ready, std::memory_order_acquire);
+        ready = ready_.load(std::memory_order_acquire);
+    }
+    return ready == kEnded;
+}
+
+PicturePart CanvasLoad::finish() {
+    return load_->take();
 }
 
 CanvasDesign TzimWandblattPainter::DesignOfCanvas() const {
@@ -285,6 +314,7 @@ void TzimWandblattPainter::PaintNote() {
         widest = std::max(widest, Canvas_->textWidth(line));
     const int w = widest + 4;
     const int h = g * static_cast<int>(NoteLines.size()) + 4;
+    RowsNeeded(NotizY + h);
     Canvas_->setPenColor(NotizHG);
     SetBrush(NotizHG);
     if (NotizHG != FarbeTransparent)
@@ -306,6 +336,7 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
     // Monday = 1 .. Sunday = 7.
     const int shownWeekday = (WeekdayIndexOfDate(ShownDate) + 6) % 7 + 1;
 
+    RowsNeeded(top - TagRand);
     for (int c = 1; c <= 7; ++c) {
         const int x = colX(c - 1);
         TColor color = c == 6 ? FarbeSA : c == 7 ? FarbeSO : FarbeNormal;
@@ -322,22 +353,31 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
         DrawCellText(x, FarbeSchrift, TerminAusrichtung, name, h, TagBreite, y1 + 2);
     }
 
+    // Week by week: the label left of the week and its seven days. Labels and days never
+    // overlap, so this paints what a pass over all labels and then all days would.
     for (int k = 0; k < 4; ++k) {
         const int y = rowY(k);
         const int week = IsoWeek(StartDate + 7 * k).week;
-        SetBrush(FarbeNormal);
         const int x1 = XOffset - (g + 6) - TagRand;
+        const std::string label = std::to_string(week) + ". KW";
+        // The label reads upwards from here, and may reach below its box.
+        const int labelFoot = y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2;
+        // The date and the holiday line are drawn even in a cell lower than they are.
+        RowsNeeded(std::max({y + TagHoehe, labelFoot + g, y + 2 + 2 * g + 4}));
+        SetBrush(FarbeNormal);
         Canvas_->setPenColor(FarbeGitter);
         Canvas_->rectangle(x1, y, XOffset - TagRand, y + TagHoehe);
-        const std::string label = std::to_string(week) + ". KW";
-        Canvas_->textOutUpwards(
-            x1 + 4, y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2, label);
-    }
-
-    for (int k = 0; k < 4; ++k) {
+        // The colour the weekday names left, not that of the last entry of the week above.
+        Canvas_->setFontColor(FarbeSchrift);
+        Canvas_->textOutUpwards(x1 + 4, labelFoot, label);
         for (int l = 0; l < 7; ++l)
-            PaintCell(colX(l), rowY(k), days[static_cast<size_t>(7 * k + l)]);
+            PaintCell(colX(l), y, days[static_cast<size_t>(7 * k + l)]);
     }
+}
+
+void TzimWandblattPainter::RowsNeeded(int bottom) {
+    if (AwaitRows)
+        AwaitRows(std::clamp(bottom, 0, std::max(Hoehe, 0)));
 }
 
 void TzimWandblattPainter::EntryColors(std::string_view kind, std::string_view colorText, TColor& text,

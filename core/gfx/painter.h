@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,21 +45,33 @@ struct CanvasDesign {
 };
 
 // The canvas of a wallpaper as the calendar is painted over it: filled with the background
-// colour, the picture decoded straight onto it. It is made on a second thread, so that the
-// caller fills the days and loads the fonts meanwhile.
+// colour, the picture decoded straight onto it from the top. It is made on a second thread, so
+// that the caller fills the days and loads the fonts meanwhile, and then paints what lies above
+// the rows still being decoded.
 class CanvasLoad {
 public:
     explicit CanvasLoad(CanvasDesign design);
+    CanvasLoad(const CanvasLoad&) = delete;
+    CanvasLoad& operator=(const CanvasLoad&) = delete;
     const CanvasDesign& design() const { return design_; }
-    // Waits for the canvas. The part of the picture that could not be decoded onto it comes
-    // back in `picture`, to be drawn; an unreadable picture is reported and thrown on as
-    // PictureLoad::take does.
-    QImage take(PicturePart& picture);
+    // Waits until the canvas may be painted on: the picture is being decoded straight onto it, or
+    // the load has ended. The canvas stays here until it is taken.
+    QImage& canvas();
+    // Waits until the rows above `row` are done or the load has ended; true once it has ended.
+    bool waitForRows(int row);
+    // Waits for the end of the load and gives the part of the picture that could not be decoded
+    // onto the canvas, to be drawn; an unreadable picture is reported and thrown on as
+    // PictureLoad::take does. Once only.
+    PicturePart finish();
+    // The canvas, after finish().
+    QImage take() { return std::move(*canvas_); }
 
 private:
     CanvasDesign design_;
-    // Declared before the load, which writes into it until it is taken or destroyed.
+    // Declared before the load, which writes into them until it has ended.
     std::unique_ptr<QImage> canvas_;
+    // The rows above this are done; -1: the canvas is not ready; kEnded: the load has ended.
+    std::atomic<int> ready_{-1};
     std::optional<PictureLoad> load_;
 };
 
@@ -89,6 +103,9 @@ public:
     int Hoehe;
     TDateTime ShownDate = 0;
     TDayFill DayFill;
+    // Called before anything is painted whose rows reach down to the given row (exclusive), so
+    // that the calendar can be painted while the picture beneath decodes (see CanvasLoad).
+    std::function<void(int)> AwaitRows;
     TDateTime StartDate = 0;
     unsigned char Modus = 1;
     TBundesLand Bundesland = TBundesLand::BW;
@@ -145,6 +162,8 @@ protected:
 private:
     void SetBrush(TColor color);
     void DrawCellText(int x, TColor color, int alignment, const std::string& text, int h, int w, int y);
+    // Tells AwaitRows that what comes next reaches down to this row.
+    void RowsNeeded(int bottom);
     void PaintNote();
     void PaintGrid(const std::vector<TKalenderTagRecord>& days);
     void PaintCell(int left, int top, const TKalenderTagRecord& day);

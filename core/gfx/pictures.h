@@ -50,6 +50,10 @@ struct PictureRequest {
     // its own, no copy); the part then comes back drawn and without an image.
     QImage* drawOnto = nullptr;
     QPoint drawAt;
+    // While a picture is decoded straight onto drawOnto: called from the decoding thread with
+    // the row of drawOnto above which the picture is drawn, as the decode goes down. The image
+    // itself is not touched after the first call.
+    std::function<void(int)> onRowsDrawn;
 };
 
 struct PicturePart {

@@ -54,6 +54,7 @@ struct RenderCleanup {
     ~RenderCleanup() {
         painter.SetCanvas(nullptr);
         painter.SetDayFill(nullptr);
+        painter.AwaitRows = nullptr;
     }
 };
 
@@ -211,18 +212,31 @@ void TzimWandblattIni::Render(bool tile) {
     font.name = "Arial";
     font.size = 8;
     LoadCanvasFont(font);
-    PicturePart picture;
-    QImage bitmap = load->take(picture);
     {
         // The canvas's painter must have finished with the bitmap before it is written.
-        ImageCanvas canvas(bitmap);
+        ImageCanvas canvas(load->canvas());
         canvas.setFont(font);
         SetCanvas(&canvas);
-        DrawBackgroundPicture(design.picture.empty() ? nullptr : &picture);
+        // The calendar is painted from the top while the picture decodes beneath it. Once the
+        // load has ended, what did not go straight onto the canvas is drawn before anything
+        // that reaches further down.
+        bool pictureDrawn = false;
+        const auto drawPicture = [&] {
+            const PicturePart part = load->finish();
+            DrawBackgroundPicture(design.picture.empty() ? nullptr : &part);
+            pictureDrawn = true;
+        };
+        AwaitRows = [&](int row) {
+            if (!pictureDrawn && load->waitForRows(row))
+                drawPicture();
+        };
         PaintCalendar(days);
+        if (!pictureDrawn)
+            drawPicture();
+        AwaitRows = nullptr;
         SetCanvas(nullptr);
     }
-    SaveAndInstall(bitmap, tile);
+    SaveAndInstall(load->take(), tile);
 }
 
 std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {

@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/dates.h"
 #include "core/gfx/painter.h"
@@ -378,6 +381,104 @@ TEST_F(PainterTest, AHeldBackgroundImageIsDrawnInsteadOfLoadingThePicture) {
     painter_.BackgroundImage = QImage();
     EXPECT_THROW(Paint(D(15, 1, 2025)), std::exception);
     EXPECT_EQ(messages.messages.size(), 1u);
+}
+
+// A canvas that finds, for every drawing call, the lowest row whose pixels it changed.
+class ChangedRowsCanvas : public ImageCanvas {
+public:
+    explicit ChangedRowsCanvas(QImage& image) : ImageCanvas(image), image_(image) {}
+
+    // The lowest changed row of every call after the first AwaitRows, with the row awaited then.
+    struct Call {
+        int lowestChanged;
+        int awaited;
+    };
+    std::vector<Call> calls;
+    int awaited = -1;
+
+    void rectangle(int x1, int y1, int x2, int y2) override {
+        check([&] { ImageCanvas::rectangle(x1, y1, x2, y2); });
+    }
+    void textRect(const QRect& clip, int x, int y, const std::string& text) override {
+        check([&] { ImageCanvas::textRect(clip, x, y, text); });
+    }
+    void textOutUpwards(int x, int y, const std::string& text) override {
+        check([&] { ImageCanvas::textOutUpwards(x, y, text); });
+    }
+    void draw(int x, int y, const QImage& picture) override {
+        check([&] { ImageCanvas::draw(x, y, picture); });
+    }
+    void stretchDraw(const QRect& target, const QImage& picture) override {
+        check([&] { ImageCanvas::stretchDraw(target, picture); });
+    }
+
+private:
+    template <class Op>
+    void check(Op op) {
+        const QImage before = image_.copy();
+        op();
+        if (awaited < 0)
+            return;
+        int lowest = -1;
+        for (int y = image_.height() - 1; y >= 0 && lowest < 0; --y) {
+            if (std::memcmp(before.constScanLine(y), image_.constScanLine(y),
+                            size_t(image_.bytesPerLine())) != 0)
+                lowest = y;
+        }
+        calls.push_back({lowest, awaited});
+    }
+
+    QImage& image_;
+};
+
+// While the picture decodes, the calendar is painted from the top: before anything is drawn,
+// the painter names the row it reaches down to (AwaitRows), and nothing it draws then may
+// change a row at or below that one. Designs that draw beyond their boxes: a countdown taller
+// than its cell, week labels longer than their week, date lines in low cells, notes below and
+// across the grid.
+TEST_F(PainterTest, NothingIsDrawnBelowTheRowsAwaitedForIt) {
+    struct Case {
+        const char* name;
+        int tagHoehe;
+        int tagRand;
+        std::string countdownFont;
+        int notizY;
+    };
+    const Case cases[] = {
+        {"roomy cells", 80, 2, "Arial;10;0;0;", 20},
+        {"countdown taller than the cell", 30, 2, "Arial;40;1;255;", 20},
+        {"labels longer than a week, low cells", 12, 0, "Arial;8;0;0;", 20},
+        {"note below the grid", 60, 4, "Arial;12;0;0;", 600},
+        {"note across the grid", 60, 4, "Arial;12;0;0;", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = MakeCanvasImage(1000, 700);
+        ChangedRowsCanvas canvas(image);
+        TFontSpec font;
+        font.size = 8;
+        canvas.setFont(font);
+        painter_.SetCanvas(&canvas);
+        painter_.TagHoehe = c.tagHoehe;
+        painter_.TagRand = c.tagRand;
+        painter_.CountdownFont = c.countdownFont;
+        painter_.NotizY = c.notizY;
+        painter_.NoteLines = {"Notiz eins", "Notiz zwei", "Notiz drei"};
+        painter_.AwaitRows = [&canvas](int row) { canvas.awaited = std::max(canvas.awaited, row); };
+        Paint(D(24, 12, 2024), [](TKalenderTagRecord& day) {
+            day.Texts = "Erster Termin;Zweiter Termin;Dritter Termin;";
+            day.Kinds = "T;G;Z;";
+            day.Colors = "clRed;;clLime;";
+            day.CountdownText = "12";
+        });
+        painter_.AwaitRows = nullptr;
+        ASSERT_FALSE(canvas.calls.empty());
+        for (size_t i = 0; i < canvas.calls.size(); ++i) {
+            const auto& call = canvas.calls[i];
+            EXPECT_LT(call.lowestChanged, call.awaited) << "call " << i;
+        }
+    }
+    painter_.SetCanvas(canvas_.get());
 }
 
 TEST_F(PainterTest, WithoutCanvasNothingIsPainted) {
