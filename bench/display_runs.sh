@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times whole runs of the display program zimWandblatt_Anzeigen against the floor that no
-# implementation can beat: decoding the background picture with libjpeg's djpeg and encoding a
-# JPEG of the same size with cjpeg (quality 90). The floor and the runs are timed alternately,
+# implementation can beat: the background picture decoded by libjpeg's djpeg and piped into cjpeg
+# for a JPEG of the same size (quality 90), `djpeg | cjpeg`. The floor and the runs are timed alternately,
 # one of each per round, so a machine that gets busier or quieter affects both alike.
 #
 #   bench/display_runs.sh BUILD_DIR        (BUILD_DIR configured with -DCMAKE_BUILD_TYPE=Release)
@@ -99,9 +99,9 @@ for case in $CASES; do
         [[ $got == "JPEG $size" ]] || { echo "unexpected wallpaper: $got" >&2; exit 1; }
     done
 
-    FLOOR_PPM=$WORK/floor-$size.ppm
+    # The two run side by side, as a pipe does; nothing but the JPEG is written.
     FLOOR_JPG=$WORK/floor-$size.jpg
-    floor="sh -c 'djpeg -outfile $FLOOR_PPM $PIC && cjpeg -quality 90 -outfile $FLOOR_JPG $FLOOR_PPM'"
+    floor="sh -c 'djpeg $PIC | cjpeg -quality 90 -outfile $FLOOR_JPG'"
 
     pairs=(floor "$floor")
     for i in "${!commands[@]}"; do

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -474,30 +476,6 @@ bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLin
 constexpr int kMcuRows = 16;
 constexpr int kStripUnit = 8 * kMcuRows;
 
-struct StripPlan {
-    int rows = 0;
-    int count = 1;
-};
-
-// Strips of nearly equal height for the threads there are; a count of 1: no strips.
-StripPlan PlanStrips(int height) {
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
-    StripPlan plan;
-    // A picture lower than two strips is not worth a thread.
-    if (height < 2 * kStripUnit)
-        return plan;
-    for (int count = threads; count >= 2; --count) {
-        const int rows =
-            std::max(1, static_cast<int>(std::lround(double(height) / count / kStripUnit))) * kStripUnit;
-        if (rows * (count - 1) < height) {
-            plan.rows = rows;
-            plan.count = count;
-            return plan;
-        }
-    }
-    return plan;
-}
-
 // A JPEG as libjpeg writes it: the headers up to and including the SOS segment, then the
 // entropy-coded data, then EOI. Returns where the data starts, 0 when the layout is not that.
 std::size_t EntropyDataStart(const JOCTET* data, std::size_t size) {
@@ -532,69 +510,138 @@ std::string_view BytesOf(const JOCTET* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// Encodes an RGB32 image in strips and writes it; false when the strips could not be made into
-// one file (the caller encodes it whole then). Failures of libjpeg and of the write are thrown.
-bool WriteJpegInStrips(const QImage& image, const std::string& file, int quality) {
-    const StripPlan plan = PlanStrips(image.height());
-    if (plan.count < 2)
-        return false;
+}  // namespace
+
+struct JpegStreamWriter::State {
+    const uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+    int quality = 90;
+    int strips = 0;
     std::vector<std::unique_ptr<JpegWriteJob>> jobs;
-    for (int i = 0; i < plan.count; ++i)
-        jobs.push_back(std::make_unique<JpegWriteJob>());
-    const auto encode = [&](int i) {
-        const int top = i * plan.rows;
-        const int rows = i + 1 < plan.count ? plan.rows : image.height() - top;
-        return JpegEncodePhase(jobs[static_cast<size_t>(i)].get(),
-                               image.constBits() + top * image.bytesPerLine(), image.bytesPerLine(),
-                               image.width(), rows, kJpegRgb32Input, 4, quality, 1);
-    };
-    std::vector<std::future<bool>> others;
-    for (int i = 1; i < plan.count; ++i)
-        others.push_back(std::async(std::launch::async, encode, i));
-    bool ok = encode(0);
-    for (auto& other : others)
-        ok = other.get() && ok;
-    if (!ok) {
-        for (const auto& job : jobs) {
-            if (job->err.message[0] != '\0')
-                throw std::runtime_error(CannotWrite(file) + " " + job->err.message);
+    // Per strip: encoded without a failure.
+    std::vector<char> encoded;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finalRows = 0;
+    int next = 0;
+    bool abandoned = false;
+    std::vector<std::thread> workers;
+
+    int stripTop(int i) const { return i * kStripUnit; }
+    int stripRows(int i) const { return std::min(kStripUnit, height - stripTop(i)); }
+
+    // The next strip whose rows are all final, waiting for one; -1 when none is left.
+    int take() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (abandoned || next >= strips)
+                return -1;
+            if (stripTop(next) + stripRows(next) <= finalRows)
+                return next++;
+            changed.wait(lock);
         }
-        throw std::runtime_error(CannotWrite(file));
     }
 
-    // Every strip must have the sampling the plan counted with and the layout of libjpeg's files.
+    void work() {
+        for (int i = take(); i >= 0; i = take()) {
+            encoded[static_cast<size_t>(i)] =
+                JpegEncodePhase(jobs[static_cast<size_t>(i)].get(), bits + stripTop(i) * bytesPerLine,
+                                bytesPerLine, width, stripRows(i), kJpegRgb32Input, 4, quality, 1);
+        }
+    }
+
+    void stopWorkers() {
+        for (auto& worker : workers) {
+            if (worker.joinable())
+                worker.join();
+        }
+    }
+};
+
+JpegStreamWriter::JpegStreamWriter(const QImage& image, int quality) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.width = image.width();
+    s.height = image.height();
+    s.quality = std::clamp(quality, 1, 100);
+    // Nothing to encode ahead for an image finish() refuses.
+    if (image.isNull() || image.format() != QImage::Format_RGB32 || s.width > JPEG_MAX_DIMENSION ||
+        s.height > JPEG_MAX_DIMENSION)
+        return;
+    s.bits = image.constBits();
+    s.bytesPerLine = image.bytesPerLine();
+    s.strips = (s.height + kStripUnit - 1) / kStripUnit;
+    for (int i = 0; i < s.strips; ++i)
+        s.jobs.push_back(std::make_unique<JpegWriteJob>());
+    s.encoded.assign(static_cast<size_t>(s.strips), 0);
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+    for (int i = 1; i < std::min(threads, s.strips); ++i)
+        s.workers.emplace_back([&s] { s.work(); });
+}
+
+JpegStreamWriter::~JpegStreamWriter() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true;
+    }
+    state_->changed.notify_all();
+    state_->stopWorkers();
+}
+
+void JpegStreamWriter::rowsFinal(int row) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (row <= state_->finalRows)
+            return;
+        state_->finalRows = row;
+    }
+    state_->changed.notify_all();
+}
+
+void JpegStreamWriter::finish(const std::string& file, const QImage& image) {
+    RequireImage(image, file);
+    if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
+        throw std::runtime_error(CannotWrite(file) + " Das Bild ist zu groß.");
+    }
+    State& s = *state_;
+    if (s.bits != image.constBits())
+        throw std::logic_error("JpegStreamWriter: the image moved");
+    rowsFinal(s.height);
+    s.work();
+    s.stopWorkers();
+    for (int i = 0; i < s.strips; ++i) {
+        if (!s.encoded[static_cast<size_t>(i)]) {
+            const JpegWriteJob& job = *s.jobs[static_cast<size_t>(i)];
+            throw std::runtime_error(CannotWrite(file) + " " + job.err.message);
+        }
+    }
+
+    // Every strip must have the sampling the strips were cut for and the layout of libjpeg's files.
     std::vector<std::size_t> starts;
-    for (const auto& job : jobs) {
+    for (const auto& job : s.jobs) {
         const std::size_t start = EntropyDataStart(job->dest.buffer, job->dest.size);
         if (job->cinfo.max_v_samp_factor * DCTSIZE != kMcuRows || start == 0 || job->dest.size < start + 2)
-            return false;
+            throw std::runtime_error(CannotWrite(file) + " Unerwartete Ausgabe von libjpeg.");
         starts.push_back(start);
     }
-    std::string headers(BytesOf(jobs[0]->dest.buffer, starts[0]));
-    if (!SetFrameHeight(headers, image.height()))
-        return false;
+    std::string headers(BytesOf(s.jobs[0]->dest.buffer, starts[0]));
+    if (!SetFrameHeight(headers, s.height))
+        throw std::runtime_error(CannotWrite(file) + " Unerwartete Ausgabe von libjpeg.");
+    // Each strip but the last has eight MCU rows: RST7 follows it, as in a single encode.
+    static constexpr char kBetween[2] = {'\xFF', '\xD7'};
     static constexpr char kEnd[2] = {'\xFF', '\xD9'};
-    std::vector<char> markers;
-    markers.reserve(2 * static_cast<size_t>(plan.count));
     std::vector<std::string_view> pieces = {headers};
-    for (int i = 0; i < plan.count; ++i) {
-        const JpegWriteJob& job = *jobs[static_cast<size_t>(i)];
+    for (int i = 0; i < s.strips; ++i) {
+        const JpegWriteJob& job = *s.jobs[static_cast<size_t>(i)];
         const std::size_t start = starts[static_cast<size_t>(i)];
         // The strip's data without its EOI.
         pieces.push_back(BytesOf(job.dest.buffer + start, job.dest.size - 2 - start));
-        if (i + 1 < plan.count) {
-            const int mcuRowsBefore = (i + 1) * plan.rows / kMcuRows;
-            markers.push_back('\xFF');
-            markers.push_back(static_cast<char>(0xD0 + (mcuRowsBefore - 1) % 8));
-            pieces.emplace_back(&markers[markers.size() - 2], 2);
-        }
+        pieces.emplace_back(i + 1 < s.strips ? kBetween : kEnd, 2);
     }
-    pieces.emplace_back(kEnd, 2);
     ReplaceFile(file, pieces);
-    return true;
 }
-
-}  // namespace
 
 void WriteJpeg(const QImage& image, const std::string& file, int quality) {
     RequireImage(image, file);
@@ -605,8 +652,11 @@ void WriteJpeg(const QImage& image, const std::string& file, int quality) {
     // threads when it is tall enough; other formats are converted to RGB first. All decode to
     // the same pixels.
     const bool rgb32 = image.format() == QImage::Format_RGB32;
-    if (rgb32 && WriteJpegInStrips(image, file, std::clamp(quality, 1, 100)))
+    if (rgb32 && image.height() >= 2 * kStripUnit) {
+        JpegStreamWriter writer(image, quality);
+        writer.finish(file, image);
         return;
+    }
     const QImage rgb = rgb32 ? image : image.convertToFormat(QImage::Format_RGB888);
     JpegWriteJob job;
     if (!JpegEncodePhase(&job, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(),

@@ -192,10 +192,6 @@ PictureRequest BackgroundRequest(const CanvasDesign& design, QImage* canvas) {
 
 }  // namespace
 
-namespace {
-constexpr int kEnded = std::numeric_limits<int>::max();
-}  // namespace
-
 CanvasLoad::CanvasLoad(CanvasDesign design)
     : design_(std::move(design)), canvas_(std::make_unique<QImage>()) {
     load_.emplace(design_.picture, [this] {
@@ -217,17 +213,14 @@ CanvasLoad::CanvasLoad(CanvasDesign design)
 }
 
 QImage& CanvasLoad::canvas() {
-    waitForRows(0);
+    for (int ready = rowsReady(); ready < 0;)
+        ready = waitForMore(ready);
     return *canvas_;
 }
 
-bool CanvasLoad::waitForRows(int row) {
-    int ready = ready_.load(std::memory_order_acquire);
-    while (ready < row) {
-        ready_.wait(ready, std::memory_order_acquire);
-        ready = ready_.load(std::memory_order_acquire);
-    }
-    return ready == kEnded;
+int CanvasLoad::waitForMore(int seen) {
+    ready_.wait(seen, std::memory_order_acquire);
+    return rowsReady();
 }
 
 PicturePart CanvasLoad::finish() {
@@ -301,11 +294,55 @@ void TzimWandblattPainter::Paint() {
 
 void TzimWandblattPainter::PaintCalendar(const std::vector<TKalenderTagRecord>& days) {
     failedDayPictures_.clear();
-    PaintNote();
-    PaintGrid(days);
+    const GridReach reach = AwaitRows ? MeasureGridReach() : GridReach{};
+    PaintNote(std::min(NotizY, reach.grid));
+    PaintGrid(days, reach);
 }
 
-void TzimWandblattPainter::PaintNote() {
+int TzimWandblattPainter::GridTop() {
+    return YOffset + Canvas_->textHeight("Hg") + 4;
+}
+
+std::string TzimWandblattPainter::WeekLabel(int k) const {
+    return std::to_string(IsoWeek(StartDate + 7 * k).week) + ". KW";
+}
+
+int TzimWandblattPainter::LabelFoot(int y, const std::string& label) {
+    return y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2;
+}
+
+TzimWandblattPainter::GridReach TzimWandblattPainter::MeasureGridReach() {
+    const int g = Canvas_->textHeight("Hg");
+    const int top = GridTop();
+    // The countdown stands on the cell's bottom and may be taller than the cell. A font text
+    // that does not convert ends the painting anyway; until then nothing counts as done.
+    int countdown = Hoehe;
+    const TFontSpec saved = Canvas_->font();
+    try {
+        TFontSpec font = saved;
+        TextToFont(CountdownFont, font);
+        font.size = ClampFontSize(font.size);
+        Canvas_->setFont(font);
+        countdown = Canvas_->textHeight("99");
+        Canvas_->setFont(saved);
+    } catch (const std::exception&) {
+        Canvas_->setFont(saved);
+    }
+    GridReach reach;
+    int below = std::numeric_limits<int>::max();
+    for (int k = 3; k >= 0; --k) {
+        const int y = top + k * (TagHoehe + TagRand);
+        const std::string label = WeekLabel(k);
+        // The label reads upwards from its foot over its width.
+        const int labelTop = LabelFoot(y, label) - Canvas_->textWidth(label) - g;
+        below = std::min({below, y, labelTop, y + TagHoehe - countdown - 3});
+        reach.fromWeek[static_cast<size_t>(k)] = below;
+    }
+    reach.grid = std::min(top - TagRand - (g + 4), below);
+    return reach;
+}
+
+void TzimWandblattPainter::PaintNote(int reachTop) {
     if (NoteLines.empty())
         return;
     const int g = Canvas_->textHeight("Hg");
@@ -314,7 +351,7 @@ void TzimWandblattPainter::PaintNote() {
         widest = std::max(widest, Canvas_->textWidth(line));
     const int w = widest + 4;
     const int h = g * static_cast<int>(NoteLines.size()) + 4;
-    RowsNeeded(NotizY + h);
+    RowsNeeded(NotizY + h, reachTop);
     Canvas_->setPenColor(NotizHG);
     SetBrush(NotizHG);
     if (NotizHG != FarbeTransparent)
@@ -328,15 +365,15 @@ void TzimWandblattPainter::PaintNote() {
     }
 }
 
-void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days) {
+void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days, const GridReach& reach) {
     const int g = Canvas_->textHeight("Hg");
-    const int top = YOffset + g + 4;
+    const int top = GridTop();
     const auto colX = [&](int l) { return XOffset + l * (TagBreite + TagRand); };
     const auto rowY = [&](int k) { return top + k * (TagHoehe + TagRand); };
     // Monday = 1 .. Sunday = 7.
     const int shownWeekday = (WeekdayIndexOfDate(ShownDate) + 6) % 7 + 1;
 
-    RowsNeeded(top - TagRand);
+    RowsNeeded(top - TagRand, reach.grid);
     for (int c = 1; c <= 7; ++c) {
         const int x = colX(c - 1);
         TColor color = c == 6 ? FarbeSA : c == 7 ? FarbeSO : FarbeNormal;
@@ -357,13 +394,13 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
     // overlap, so this paints what a pass over all labels and then all days would.
     for (int k = 0; k < 4; ++k) {
         const int y = rowY(k);
-        const int week = IsoWeek(StartDate + 7 * k).week;
         const int x1 = XOffset - (g + 6) - TagRand;
-        const std::string label = std::to_string(week) + ". KW";
-        // The label reads upwards from here, and may reach below its box.
-        const int labelFoot = y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2;
+        const std::string label = WeekLabel(k);
+        // The label reads upwards from its foot, which may lie below its box.
+        const int labelFoot = LabelFoot(y, label);
         // The date and the holiday line are drawn even in a cell lower than they are.
-        RowsNeeded(std::max({y + TagHoehe, labelFoot + g, y + 2 + 2 * g + 4}));
+        RowsNeeded(std::max({y + TagHoehe, labelFoot + g, y + 2 + 2 * g + 4}),
+                   reach.fromWeek[static_cast<size_t>(k)]);
         SetBrush(FarbeNormal);
         Canvas_->setPenColor(FarbeGitter);
         Canvas_->rectangle(x1, y, XOffset - TagRand, y + TagHoehe);
@@ -375,9 +412,9 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
     }
 }
 
-void TzimWandblattPainter::RowsNeeded(int bottom) {
+void TzimWandblattPainter::RowsNeeded(int bottom, int reachTop) {
     if (AwaitRows)
-        AwaitRows(std::clamp(bottom, 0, std::max(Hoehe, 0)));
+        AwaitRows(std::clamp(bottom, 0, std::max(Hoehe, 0)), std::clamp(reachTop, 0, std::max(Hoehe, 0)));
 }
 
 void TzimWandblattPainter::EntryColors(std::string_view kind, std::string_view colorText, TColor& text,

@@ -8,8 +8,10 @@
 #include <QPoint>
 #include <QSize>
 
+#include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,8 +59,11 @@ public:
     // Waits until the canvas may be painted on: the picture is being decoded straight onto it, or
     // the load has ended. The canvas stays here until it is taken.
     QImage& canvas();
-    // Waits until the rows above `row` are done or the load has ended; true once it has ended.
-    bool waitForRows(int row);
+    // The rows above this are done; kEnded once the load has ended (-1 before the canvas is ready).
+    static constexpr int kEnded = std::numeric_limits<int>::max();
+    int rowsReady() const { return ready_.load(std::memory_order_acquire); }
+    // Waits until rowsReady() is no longer `seen` and returns it.
+    int waitForMore(int seen);
     // Waits for the end of the load and gives the part of the picture that could not be decoded
     // onto the canvas, to be drawn; an unreadable picture is reported and thrown on as
     // PictureLoad::take does. Once only.
@@ -70,7 +75,6 @@ private:
     CanvasDesign design_;
     // Declared before the load, which writes into them until it has ended.
     std::unique_ptr<QImage> canvas_;
-    // The rows above this are done; -1: the canvas is not ready; kEnded: the load has ended.
     std::atomic<int> ready_{-1};
     std::optional<PictureLoad> load_;
 };
@@ -103,9 +107,10 @@ public:
     int Hoehe;
     TDateTime ShownDate = 0;
     TDayFill DayFill;
-    // Called before anything is painted whose rows reach down to the given row (exclusive), so
-    // that the calendar can be painted while the picture beneath decodes (see CanvasLoad).
-    std::function<void(int)> AwaitRows;
+    // Called before each step of the calendar with the row it reaches down to (exclusive) and
+    // the row above which nothing is painted from then on: the calendar is painted while the
+    // picture beneath decodes (see CanvasLoad), and the rows above are encoded meanwhile.
+    std::function<void(int bottom, int reachTop)> AwaitRows;
     TDateTime StartDate = 0;
     unsigned char Modus = 1;
     TBundesLand Bundesland = TBundesLand::BW;
@@ -162,10 +167,22 @@ protected:
 private:
     void SetBrush(TColor color);
     void DrawCellText(int x, TColor color, int alignment, const std::string& text, int h, int w, int y);
-    // Tells AwaitRows that what comes next reaches down to this row.
-    void RowsNeeded(int bottom);
-    void PaintNote();
-    void PaintGrid(const std::vector<TKalenderTagRecord>& days);
+    // Where the grid reaches up to: as a whole, and from each week on (a label longer than its
+    // week and a countdown taller than its cell reach above their boxes).
+    struct GridReach {
+        int grid = 0;
+        std::array<int, 4> fromWeek{};
+    };
+    GridReach MeasureGridReach();
+    int GridTop();
+    std::string WeekLabel(int k) const;
+    // The row the week label of a week at `y` reads upwards from.
+    int LabelFoot(int y, const std::string& label);
+    // Tells AwaitRows what the next step reaches down to and what is painted from then on
+    // reaches up to.
+    void RowsNeeded(int bottom, int reachTop);
+    void PaintNote(int reachTop);
+    void PaintGrid(const std::vector<TKalenderTagRecord>& days, const GridReach& reach);
     void PaintCell(int left, int top, const TKalenderTagRecord& day);
     // The picture of a day cell, decoded no larger than the cell needs; null without one or
     // when it cannot be read.

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -115,6 +116,27 @@ void WriteBmp(const QImage& image, const std::string& file);
 
 // Writes the image as a baseline colour JPEG of the given quality (1..100).
 void WriteJpeg(const QImage& image, const std::string& file, int quality = 90);
+
+// WriteJpeg for an RGB32 image that is still being painted: the picture is encoded in strips of
+// rows, and strips whose rows are final are encoded on other threads at once. The image's
+// pixels must stay where they are until finish() has returned or the writer is destroyed; rows
+// are read only once they are reported final.
+class JpegStreamWriter {
+public:
+    JpegStreamWriter(const QImage& image, int quality);
+    ~JpegStreamWriter();
+    JpegStreamWriter(const JpegStreamWriter&) = delete;
+    JpegStreamWriter& operator=(const JpegStreamWriter&) = delete;
+    // The rows above `row` will not change any more.
+    void rowsFinal(int row);
+    // Encodes the rest, on this thread as well, and writes the file; the image is the one
+    // given above. Failures are thrown as WriteJpeg throws them.
+    void finish(const std::string& file, const QImage& image);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Writes the image as an 8-bit RGB PNG, for desktops that do not show bitmaps.
 void WritePng(const QImage& image, const std::string& file);

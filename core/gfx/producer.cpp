@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kStandard = "Standard";
 constexpr const char* kOutputName = "zimWandblatt.bmp";
+constexpr int kJpegQuality = 90;
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -212,11 +213,18 @@ void TzimWandblattIni::Render(bool tile) {
     font.name = "Arial";
     font.size = 8;
     LoadCanvasFont(font);
+    // Declared before the writer, whose threads may read it until the writer is destroyed.
+    QImage bitmap;
+    std::unique_ptr<JpegStreamWriter> stream;
     {
         // The canvas's painter must have finished with the bitmap before it is written.
         ImageCanvas canvas(load->canvas());
         canvas.setFont(font);
         SetCanvas(&canvas);
+        // A JPEG is encoded strip by strip as its rows become final: decoded, and painted as far
+        // as the calendar goes.
+        if (OutputKind == 1)
+            stream = std::make_unique<JpegStreamWriter>(load->canvas(), kJpegQuality);
         // The calendar is painted from the top while the picture decodes beneath it. Once the
         // load has ended, what did not go straight onto the canvas is drawn before anything
         // that reaches further down.
@@ -226,20 +234,37 @@ void TzimWandblattIni::Render(bool tile) {
             DrawBackgroundPicture(design.picture.empty() ? nullptr : &part);
             pictureDrawn = true;
         };
-        AwaitRows = [&](int row) {
-            if (!pictureDrawn && load->waitForRows(row))
-                drawPicture();
+        // Nothing the calendar paints from now on reaches above this row.
+        int paintedAbove = 0;
+        const auto awaitRows = [&](int row) {
+            for (int ready = load->rowsReady();; ready = load->waitForMore(ready)) {
+                if (ready == CanvasLoad::kEnded && !pictureDrawn)
+                    drawPicture();
+                if (stream)
+                    stream->rowsFinal(std::min(paintedAbove, ready));
+                if (ready >= row)
+                    return;
+            }
+        };
+        AwaitRows = [&](int bottom, int reachTop) {
+            paintedAbove = reachTop;
+            awaitRows(bottom);
         };
         PaintCalendar(days);
-        if (!pictureDrawn)
-            drawPicture();
+        paintedAbove = Hoehe;
+        awaitRows(CanvasLoad::kEnded);
         AwaitRows = nullptr;
         SetCanvas(nullptr);
     }
-    SaveAndInstall(load->take(), tile);
+    bitmap = load->take();
+    Save(bitmap, tile, stream.get());
 }
 
 std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
+    return Save(bitmap, tile, nullptr);
+}
+
+std::string TzimWandblattIni::Save(const QImage& bitmap, bool tile, JpegStreamWriter* stream) {
     // Without an output folder the file name alone would land in whatever folder the program
     // was started from, and that file would become the wallpaper.
     if (OutputFolder.empty())
@@ -247,7 +272,10 @@ std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
     std::string file;
     if (OutputKind == 1) {
         file = ReplaceExtension(OutputFile, ".jpg");
-        WriteJpeg(bitmap, file, 90);
+        if (stream)
+            stream->finish(file, bitmap);
+        else
+            WriteJpeg(bitmap, file, kJpegQuality);
     } else {
         file = ReplaceExtension(OutputFile, ".bmp");
         WriteBmp(bitmap, file);

@@ -87,6 +87,8 @@ private:
     // The data file's design, the shown date and today's picture with its design.
     void ChooseDesignOfToday();
     void Render(bool tile);
+    // SaveAndInstall; a JPEG with the writer that has encoded it so far, when there is one.
+    std::string Save(const QImage& bitmap, bool tile, JpegStreamWriter* stream);
 
     std::unique_ptr<CanvasLoad> preparedCanvas_;
     std::unique_ptr<IniFile> dataIni_;

@@ -397,6 +397,49 @@ TEST_F(DisplayRun, APreparedCanvasIsTakenOnlyWhileTheDesignIsTheSame) {
     fs::remove(pictureDesign);
 }
 
+// A JPEG wallpaper is encoded strip by strip while the calendar is still painted over the
+// picture: the file must be the one the finished bitmap gives (the bitmap written as BMP by the
+// same design, encoded afterwards). With a JPEG picture decoded straight onto the canvas and a
+// PNG one drawn after its decode.
+TEST_F(DisplayRun, AJpegWallpaperIsTheEncodingOfTheFinishedBitmap) {
+    SetSwitches({"/Systemdatum=10.01.2024"});
+    fs::create_directories(root() + "bilder");
+    QImage gradient(600, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 600; ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / 600, y * 255 / 300, (x + y) % 256));
+    }
+    const std::string jpeg = root() + "bilder/Verlauf.jpg";
+    const std::string png = root() + "bilder/Verlauf.png";
+    WriteJpeg(gradient, jpeg, 95);
+    WritePng(gradient, png);
+    const std::string entries = "[Termine]\n0000=10.01.2024;Daten;clLime;\n0001=15.01.2024;Mehr Daten;;\n";
+    for (const std::string& picture : {jpeg, png}) {
+        SCOPED_TRACE(picture);
+        const Keys design = {{"GrafikD", picture},
+                             {"GrafikX", "0"},
+                             {"GrafikY", "0"},
+                             {"FarbeNormal", "$1FFFFFFF"},
+                             {"FarbeTransparent", "$1FFFFFFF"},
+                             {"CountdownDatum", "12.01.2024"}};
+        Keys bmpDesign = design;
+        bmpDesign["AusgabeAls"] = "0";
+        writeData(bmpDesign, entries);
+        ASSERT_EQ(RunDisplay().exitCode, 0);
+        QImage finished;
+        LoadPicture(finished, bmp());
+        const std::string expected = root() + "erwartet.jpg";
+        WriteJpeg(finished, expected, 90);
+
+        Keys jpegDesign = design;
+        jpegDesign["AusgabeAls"] = "1";
+        writeData(jpegDesign, entries);
+        ASSERT_EQ(RunDisplay().exitCode, 0);
+        EXPECT_TRUE(readFile(out_ + "zimWandblatt.jpg") == readFile(expected)) << "a different file";
+        EXPECT_TRUE(messages_.messages.empty());
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The day listing
 

@@ -383,18 +383,22 @@ TEST_F(PainterTest, AHeldBackgroundImageIsDrawnInsteadOfLoadingThePicture) {
     EXPECT_EQ(messages.messages.size(), 1u);
 }
 
-// A canvas that finds, for every drawing call, the lowest row whose pixels it changed.
+// A canvas that finds, for every drawing call, the highest and the lowest row whose pixels it
+// changed.
 class ChangedRowsCanvas : public ImageCanvas {
 public:
     explicit ChangedRowsCanvas(QImage& image) : ImageCanvas(image), image_(image) {}
 
-    // The lowest changed row of every call after the first AwaitRows, with the row awaited then.
+    // Every call after the first AwaitRows, with what AwaitRows had said then.
     struct Call {
+        int highestChanged;
         int lowestChanged;
         int awaited;
+        int reachTop;
     };
     std::vector<Call> calls;
     int awaited = -1;
+    int reachTop = 0;
 
     void rectangle(int x1, int y1, int x2, int y2) override {
         check([&] { ImageCanvas::rectangle(x1, y1, x2, y2); });
@@ -419,24 +423,29 @@ private:
         op();
         if (awaited < 0)
             return;
-        int lowest = -1;
-        for (int y = image_.height() - 1; y >= 0 && lowest < 0; --y) {
+        Call call{-1, -1, awaited, reachTop};
+        for (int y = 0; y < image_.height(); ++y) {
             if (std::memcmp(before.constScanLine(y), image_.constScanLine(y),
-                            size_t(image_.bytesPerLine())) != 0)
-                lowest = y;
+                            size_t(image_.bytesPerLine())) != 0) {
+                if (call.highestChanged < 0)
+                    call.highestChanged = y;
+                call.lowestChanged = y;
+            }
         }
-        calls.push_back({lowest, awaited});
+        if (call.highestChanged >= 0)
+            calls.push_back(call);
     }
 
     QImage& image_;
 };
 
-// While the picture decodes, the calendar is painted from the top: before anything is drawn,
-// the painter names the row it reaches down to (AwaitRows), and nothing it draws then may
-// change a row at or below that one. Designs that draw beyond their boxes: a countdown taller
-// than its cell, week labels longer than their week, date lines in low cells, notes below and
-// across the grid.
-TEST_F(PainterTest, NothingIsDrawnBelowTheRowsAwaitedForIt) {
+// The calendar is painted while the picture decodes, and its finished rows are encoded
+// meanwhile: before each step the painter names the row it reaches down to and the row above
+// which nothing is painted any more (AwaitRows). No drawing call may change a row at or below
+// the one awaited for it, nor one above what was said to be done. Designs that draw beyond their
+// boxes: a countdown taller than its cell, week labels longer than their week, date lines in
+// low cells, notes below and across the grid.
+TEST_F(PainterTest, NothingIsDrawnOutsideTheRowsNamedForIt) {
     struct Case {
         const char* name;
         int tagHoehe;
@@ -464,7 +473,10 @@ TEST_F(PainterTest, NothingIsDrawnBelowTheRowsAwaitedForIt) {
         painter_.CountdownFont = c.countdownFont;
         painter_.NotizY = c.notizY;
         painter_.NoteLines = {"Notiz eins", "Notiz zwei", "Notiz drei"};
-        painter_.AwaitRows = [&canvas](int row) { canvas.awaited = std::max(canvas.awaited, row); };
+        painter_.AwaitRows = [&canvas](int bottom, int reachTop) {
+            canvas.awaited = std::max(canvas.awaited, bottom);
+            canvas.reachTop = reachTop;
+        };
         Paint(D(24, 12, 2024), [](TKalenderTagRecord& day) {
             day.Texts = "Erster Termin;Zweiter Termin;Dritter Termin;";
             day.Kinds = "T;G;Z;";
@@ -473,9 +485,14 @@ TEST_F(PainterTest, NothingIsDrawnBelowTheRowsAwaitedForIt) {
         });
         painter_.AwaitRows = nullptr;
         ASSERT_FALSE(canvas.calls.empty());
+        int reachTop = 0;
         for (size_t i = 0; i < canvas.calls.size(); ++i) {
             const auto& call = canvas.calls[i];
             EXPECT_LT(call.lowestChanged, call.awaited) << "call " << i;
+            EXPECT_GE(call.highestChanged, call.reachTop) << "call " << i;
+            // What is done stays done.
+            EXPECT_GE(call.reachTop, reachTop) << "call " << i;
+            reachTop = call.reachTop;
         }
     }
     painter_.SetCanvas(canvas_.get());
