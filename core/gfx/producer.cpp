@@ -202,7 +202,8 @@ void TzimWandblattIni::Render(bool tile) {
     ClampDesignNumbers();
     // Before anything is allocated: a size from the file may ask for gigabytes.
     CheckWallpaperSize(Breite, Hoehe);
-    // A canvas prepared for another design (the files changed since) is left to its thread.
+    // A canvas prepared for another design (the files changed since) is dropped once its
+    // thread is done.
     const CanvasDesign design = DesignOfCanvas();
     std::unique_ptr<CanvasLoad> load = std::move(preparedCanvas_);
     if (!load || !(load->design() == design))
