@@ -107,9 +107,7 @@ std::string CannotWrite(const std::string& file) {
 // Writes the bytes to a temporary file beside the target and renames it over the target,
 // so readers (the desktop) see either the old or the new file, never a partial one.
 void ReplaceFile(const std::string& file, const std::uint8_t* data, std::size_t size) {
-    if (!WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size))) {
-        throw std::runtime_error(CannotWrite(file));
-    }
+    ReplaceFile(file, {std::string_view(reinterpret_cast<const char*>(data), size)});
 }
 
 void ReplaceFile(const std::string& file, const std::vector<std::string_view>& pieces) {
