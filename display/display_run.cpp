@@ -89,10 +89,10 @@ std::unique_ptr<TzimWandblattIni>& PreparedProducer() {
 
 }  // namespace
 
-void PrepareDisplay() {
+void PrepareDisplay(std::unique_ptr<EarlyCanvas> early) {
     try {
         auto producer = MakeProducer();
-        producer->PrepareCanvas();
+        producer->PrepareCanvas(std::move(early));
         PreparedProducer() = std::move(producer);
     } catch (const std::exception&) {
         // The run reads everything again and reports what fails, once its messages can be shown.
@@ -128,6 +128,9 @@ DisplayRunResult RunDisplay() {
             days.Fill(day, p->Bundesland, day.ReferenceDate, day.Date);
         });
         result.exitCode = produced ? 0 : 1;
+        // What the next run's start begins before Qt is loaded.
+        if (produced)
+            RecordDesign(CanvasRecordFile(), EarlyDesignOf(p->RenderedDesign()));
     });
     if (outcome != WorkOutcome::Completed)
         result.exitCode = 1;

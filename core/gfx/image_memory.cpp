@@ -1,6 +1,6 @@
 #include "core/gfx/image_memory.h"
 
-#include <sys/mman.h>
+#include "core/gfx/pixel_memory.h"
 
 #include <cstdint>
 #include <limits>
@@ -11,18 +11,6 @@ namespace {
 
 // Below this an image is left to QImage's own allocation.
 constexpr std::size_t kLargeImageBytes = std::size_t{1} << 20;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-struct Mapping {
-    void* start;
-    std::size_t length;
-};
-
-void Unmap(void* info) {
-    auto* mapping = static_cast<Mapping*>(info);
-    ::munmap(mapping->start, mapping->length);
-    delete mapping;
-}
 
 }  // namespace
 
@@ -38,24 +26,12 @@ QImage NewLargeImage(int width, int height, QImage::Format format) {
     if (depth < 8 || bytes < kLargeImageBytes || bytes > std::numeric_limits<std::size_t>::max() / 2)
         return QImage(width, height, format);
 
-    // One huge page more than needed, so that the pixels can start on a huge-page boundary.
-    const std::size_t length = static_cast<std::size_t>(bytes) + kHugePage;
-    void* start = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED)
+    PixelMemory* memory = MapPixelMemory(static_cast<std::size_t>(bytes));
+    if (!memory)
         return QImage(width, height, format);
-    const auto address = reinterpret_cast<std::uintptr_t>(start);
-    auto* pixels = reinterpret_cast<uchar*>((address + kHugePage - 1) & ~(kHugePage - 1));
-    // Both are requests: where the system refuses them, pages come on first touch as usual.
-#ifdef MADV_HUGEPAGE
-    ::madvise(pixels, static_cast<std::size_t>(bytes), MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(pixels, static_cast<std::size_t>(bytes), MADV_POPULATE_WRITE);
-#endif
-    auto* mapping = new Mapping{start, length};
-    QImage image(pixels, width, height, bytesPerLine, format, Unmap, mapping);
+    QImage image(memory->pixels, width, height, bytesPerLine, format, UnmapPixelMemory, memory);
     if (image.isNull()) {
-        Unmap(mapping);
+        UnmapPixelMemory(memory);
         return QImage(width, height, format);
     }
     return image;

@@ -1,9 +1,7 @@
 #pragma once
-// Memory for wallpaper-sized images. A fresh QImage of 1920 x 1080 pixels is 8 MB that the
-// kernel hands out one 4 KB page at a time, on the first touch of each; a run of the display
-// program touches three such images and spent more time in those page faults than in decoding
-// and encoding its pictures. Large images here are mapped at once, with transparent huge pages
-// where the system allows them.
+// Wallpaper-sized images in pixel memory mapped at once (pixel_memory.h): a run of the display
+// program spent more time in the page faults of images allocated page by page than in decoding
+// and encoding its pictures.
 
 #include <QImage>
 

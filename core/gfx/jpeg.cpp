@@ -1,5 +1,6 @@
 #include "core/gfx/pictures.h"
 
+#include "core/gfx/jpeg_phases.h"
 #include "core/gfx/picture_codecs.h"
 
 #include <algorithm>
@@ -26,192 +27,9 @@
 namespace zim {
 
 using namespace picture_detail;
+using namespace jpeg_detail;
 
 namespace {
-
-// libjpeg-turbo's pixel layouts that are QImage::Format_RGB32 in memory (0xffRRGGBB in native
-// byte order): with alpha 0xFF when decoding, alpha ignored when encoding.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_BGRA;
-constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_BGRX;
-#else
-constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_ARGB;
-constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_XRGB;
-#endif
-
-// libjpeg's own bookkeeping for one decode may use this much: enough for the coefficients of a
-// progressive photo of 8000 x 6000 pixels, far less than a hostile header could ask for.
-constexpr long kJpegMemoryLimit = 384L << 20;
-
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    // A file that ends early: a failure unless allowed; when allowed and rows are being read,
-    // the decode stops there (setjmp returns kStoppedAtEnd).
-    bool allowTruncated = false;
-    bool stopAtEnd = false;
-    bool truncated = false;
-};
-
-constexpr int kStoppedAtEnd = 2;
-
-extern "C" {
-
-static void JpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Warnings about damaged data are tolerated, as libjpeg does. A file that ends early would be
-// completed with grey: that is a failure, or, where the caller takes partial pictures, the
-// end of what is shown.
-static void JpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) {
-        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-        if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-            if (!err->allowTruncated) {
-                JpegErrorExit(cinfo);
-            }
-            err->truncated = true;
-            if (err->stopAtEnd) {
-                std::longjmp(err->jump, kStoppedAtEnd);
-            }
-        }
-        cinfo->err->num_warnings++;
-    }
-}
-
-static void JpegOutputMessage(j_common_ptr) {}
-
-}  // extern "C"
-
-void InitErrorManager(JpegErrorManager& err) {
-    jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
-    err.pub.emit_message = JpegEmitMessage;
-    err.pub.output_message = JpegOutputMessage;
-    err.message[0] = '\0';
-}
-
-struct JpegReadJob {
-    jpeg_decompress_struct cinfo;
-    JpegErrorManager err;
-    bool created = false;
-
-    JpegReadJob() = default;
-    JpegReadJob(const JpegReadJob&) = delete;
-    JpegReadJob& operator=(const JpegReadJob&) = delete;
-    ~JpegReadJob() {
-        if (created) {
-            jpeg_destroy_decompress(&cinfo);
-        }
-    }
-};
-
-enum class PhaseResult { Done, Failed, StoppedAtEnd };
-
-bool JpegHeaderPhase(JpegReadJob* job, FILE* file) {
-    if (setjmp(job->err.jump)) {
-        return false;
-    }
-    job->cinfo.err = &job->err.pub;
-    jpeg_create_decompress(&job->cinfo);
-    job->created = true;
-    job->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
-    jpeg_stdio_src(&job->cinfo, file);
-    jpeg_read_header(&job->cinfo, TRUE);
-    return true;
-}
-
-// A progressive file is read whole here; an early end leaves the later scans out.
-bool JpegStartPhase(JpegReadJob* job) {
-    if (setjmp(job->err.jump)) {
-        return false;
-    }
-    job->err.stopAtEnd = false;
-    jpeg_start_decompress(&job->cinfo);
-    return true;
-}
-
-// Narrows the output to the columns from `left`, `width` wide; libjpeg widens them to its
-// block grid and says where they start.
-bool JpegCropPhase(JpegReadJob* job, JDIMENSION* left, JDIMENSION* width) {
-    if (setjmp(job->err.jump)) {
-        return false;
-    }
-    jpeg_crop_scanline(&job->cinfo, left, width);
-    return true;
-}
-
-PhaseResult JpegSkipPhase(JpegReadJob* job, JDIMENSION rows) {
-    const int jumped = setjmp(job->err.jump);
-    if (jumped) {
-        return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
-    }
-    job->err.stopAtEnd = true;
-    if (rows > 0) {
-        jpeg_skip_scanlines(&job->cinfo, rows);
-    }
-    return PhaseResult::Done;
-}
-
-// Converts `count` decoded rows from the current one on into the RGB32 pixels of the image.
-// `*done` counts the rows that were complete, also when the file ends early.
-// `progress`, when set, gets the number of rows done after each batch of RGB32 rows.
-PhaseResult JpegScanPhase(JpegReadJob* job, uchar* bits, qsizetype bytesPerLine, JDIMENSION count,
-                          JDIMENSION* done, const std::function<void(JDIMENSION)>& progress = {}) {
-    const int jumped = setjmp(job->err.jump);
-    if (jumped) {
-        return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
-    }
-    job->err.stopAtEnd = true;
-    j_decompress_ptr cinfo = &job->cinfo;
-    const JDIMENSION first = cinfo->output_scanline;
-    const JDIMENSION end = std::min<JDIMENSION>(cinfo->output_height, first + count);
-    *done = 0;
-    if (cinfo->out_color_space == kJpegRgb32) {
-        // libjpeg writes RGB32 pixels itself: straight into the image's rows.
-        while (cinfo->output_scanline < end) {
-            JSAMPROW rows[16];
-            const JDIMENSION at = cinfo->output_scanline;
-            const JDIMENSION n = std::min<JDIMENSION>(16, end - at);
-            for (JDIMENSION i = 0; i < n; ++i) {
-                rows[i] = bits + (at - first + i) * bytesPerLine;
-            }
-            jpeg_read_scanlines(cinfo, rows, n);
-            *done = cinfo->output_scanline - first;
-            if (progress)
-                progress(*done);
-        }
-        return PhaseResult::Done;
-    }
-    const int components = cinfo->output_components;
-    const bool adobeInverted = cinfo->saw_Adobe_marker;
-    JSAMPARRAY buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                    cinfo->output_width * components, 1);
-    while (cinfo->output_scanline < end) {
-        const JDIMENSION y = cinfo->output_scanline - first;
-        jpeg_read_scanlines(cinfo, buffer, 1);
-        const JSAMPLE* in = buffer[0];
-        auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
-        for (JDIMENSION x = 0; x < cinfo->output_width; ++x, in += components) {
-            if (components == 1) {
-                out[x] = qRgb(in[0], in[0], in[0]);
-            } else {
-                // Adobe writes CMYK inverted (255 = no ink).
-                int c = adobeInverted ? in[0] : 255 - in[0];
-                int m = adobeInverted ? in[1] : 255 - in[1];
-                int yel = adobeInverted ? in[2] : 255 - in[2];
-                int k = adobeInverted ? in[3] : 255 - in[3];
-                out[x] = qRgb(c * k / 255, m * k / 255, yel * k / 255);
-            }
-        }
-        *done = y + 1;
-    }
-    return PhaseResult::Done;
-}
 
 struct JpegReader {
     JpegReadJob job;
@@ -224,21 +42,11 @@ struct JpegReader {
         }
     }
 
-    [[noreturn]] void Fail() const {
-        throw std::runtime_error(std::string("Fehler im JPEG-Bild: ") + job.err.message);
-    }
+    [[noreturn]] void Fail() const { throw std::runtime_error(JpegFailureText(job.err.message)); }
 };
 
-// Huffman-coded data spends at least one bit on every luminance block (its DC difference, in
-// any scan order), so a file with fewer bytes than blocks / 8 cannot hold the picture it
-// claims. Arithmetic coding can go below a bit and is not judged.
 void RequirePlausibleLength(const jpeg_decompress_struct& cinfo, std::uint64_t fileSize) {
-    if (cinfo.arith_code || cinfo.num_components < 1) {
-        return;
-    }
-    const std::uint64_t blocks =
-        std::uint64_t{cinfo.comp_info[0].width_in_blocks} * cinfo.comp_info[0].height_in_blocks;
-    RequireData(fileSize, blocks / 8, cinfo.image_width, cinfo.image_height);
+    RequireData(fileSize, JpegLeastBytes(cinfo), cinfo.image_width, cinfo.image_height);
 }
 
 // The smallest DCT scaling (n/8) that keeps the picture at least the given size.
@@ -319,10 +127,11 @@ PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureReq
                          QSize(static_cast<int>(cinfo.output_width), grid.height));
         if (onto->rect().contains(rows)) {
             uchar* bits = onto->bits() + rows.top() * onto->bytesPerLine() + rows.left() * qsizetype{4};
-            std::function<void(JDIMENSION)> progress;
+            std::function<bool(JDIMENSION)> progress;
             if (request.onRowsDrawn) {
                 progress = [&request, top = rows.top()](JDIMENSION done) {
                     request.onRowsDrawn(top + static_cast<int>(done));
+                    return true;
                 };
             }
             JDIMENSION done = 0;

@@ -192,21 +192,57 @@ PictureRequest BackgroundRequest(const CanvasDesign& design, QImage* canvas) {
 
 }  // namespace
 
-CanvasLoad::CanvasLoad(CanvasDesign design)
+EarlyDesign EarlyDesignOf(const CanvasDesign& design) {
+    EarlyDesign early;
+    early.width = design.width;
+    early.height = design.height;
+    early.background = design.background.rgb() & 0xFFFFFFU;
+    early.picture = design.picture;
+    early.pictureX = design.pictureAt.x();
+    early.pictureY = design.pictureAt.y();
+    return early;
+}
+
+CanvasLoad::CanvasLoad(CanvasDesign design) : CanvasLoad(std::move(design), nullptr) {}
+
+CanvasLoad::CanvasLoad(CanvasDesign design, std::unique_ptr<EarlyCanvas> early)
     : design_(std::move(design)), canvas_(std::make_unique<QImage>()) {
+    if (early && early->design() == EarlyDesignOf(design_) && design_.background.alpha() == 255 &&
+        early->drawing()) {
+        early_ = std::move(early);
+        *canvas_ =
+            CanvasImageOver(early_->takeMemory(), design_.width, design_.height, early_->bytesPerLine());
+        ready_ = &early_->rows();
+        const bool picture = !design_.picture.empty();
+        load_.emplace(
+            design_.picture,
+            [picture, canvas = early_.get()] {
+                canvas->wait();
+                if (!canvas->failure().empty())
+                    throw std::runtime_error(canvas->failure());
+                PicturePart part;
+                part.drawn = picture;
+                part.truncated = canvas->truncated();
+                return part;
+            },
+            std::launch::deferred);
+        return;
+    }
+    // Stopped before the picture is decoded again.
+    early.reset();
     load_.emplace(design_.picture, [this] {
         // However the load ends, whoever waits for rows goes on.
         const ScopeGuard ended([this] {
-            ready_.store(kEnded, std::memory_order_release);
-            ready_.notify_all();
+            ownReady_.store(kEnded, std::memory_order_release);
+            ownReady_.notify_all();
         });
         *canvas_ = MakeCanvasImage(design_.width, design_.height, design_.background);
         if (design_.picture.empty())
             return PicturePart{};
         PictureRequest request = BackgroundRequest(design_, canvas_.get());
         request.onRowsDrawn = [this](int row) {
-            ready_.store(row, std::memory_order_release);
-            ready_.notify_all();
+            ownReady_.store(row, std::memory_order_release);
+            ownReady_.notify_all();
         };
         return DecodePicture(design_.picture, request);
     });
@@ -219,7 +255,9 @@ QImage& CanvasLoad::canvas() {
 }
 
 int CanvasLoad::waitForMore(int seen) {
-    ready_.wait(seen, std::memory_order_acquire);
+    if (early_)
+        return early_->waitForRows(seen);
+    ownReady_.wait(seen, std::memory_order_acquire);
     return rowsReady();
 }
 

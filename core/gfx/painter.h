@@ -23,6 +23,7 @@
 #include "core/date_time.h"
 #include "core/day_record.h"
 #include "core/federal_states.h"
+#include "core/gfx/early_canvas.h"
 #include "core/gfx/pictures.h"
 
 namespace zim {
@@ -46,6 +47,9 @@ struct CanvasDesign {
     bool operator==(const CanvasDesign& other) const = default;
 };
 
+// The design as the display program's start records and reads it.
+EarlyDesign EarlyDesignOf(const CanvasDesign& design);
+
 // The canvas of a wallpaper as the calendar is painted over it: filled with the background
 // colour, the picture decoded straight onto it from the top. It is made on a second thread, so
 // that the caller fills the days and loads the fonts meanwhile, and then paints what lies above
@@ -53,6 +57,9 @@ struct CanvasDesign {
 class CanvasLoad {
 public:
     explicit CanvasLoad(CanvasDesign design);
+    // Takes over a canvas begun before Qt was loaded when it was begun for this design and its
+    // decode draws onto it; otherwise drops it and makes the canvas as above.
+    CanvasLoad(CanvasDesign design, std::unique_ptr<EarlyCanvas> early);
     CanvasLoad(const CanvasLoad&) = delete;
     CanvasLoad& operator=(const CanvasLoad&) = delete;
     const CanvasDesign& design() const { return design_; }
@@ -60,8 +67,8 @@ public:
     // the load has ended. The canvas stays here until it is taken.
     QImage& canvas();
     // The rows above this are done; kEnded once the load has ended (-1 before the canvas is ready).
-    static constexpr int kEnded = std::numeric_limits<int>::max();
-    int rowsReady() const { return ready_.load(std::memory_order_acquire); }
+    static constexpr int kEnded = EarlyCanvas::kEnded;
+    int rowsReady() const { return ready_->load(std::memory_order_acquire); }
     // Waits until rowsReady() is no longer `seen` and returns it.
     int waitForMore(int seen);
     // Waits for the end of the load and gives the part of the picture that could not be decoded
@@ -75,8 +82,12 @@ private:
     CanvasDesign design_;
     // Declared before the load, which writes into them until it has ended.
     std::unique_ptr<QImage> canvas_;
-    std::atomic<int> ready_{-1};
+    std::atomic<int> ownReady_{-1};
+    // ownReady_, or the rows of the early canvas.
+    std::atomic<int>* ready_ = &ownReady_;
     std::optional<PictureLoad> load_;
+    // Destroyed first: its decode is stopped and waited for before the canvas goes.
+    std::unique_ptr<EarlyCanvas> early_;
 };
 
 class TzimWandblattPainter {

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/gfx/pixel_memory.h"
+
 namespace zim {
 
 // Decodes a PNG file. The image is first made empty, then takes the picture's size. Pictures
@@ -95,8 +97,10 @@ void LoadPicture(QImage& image, const std::string& file);
 class PictureLoad {
 public:
     explicit PictureLoad(std::string file, PictureRequest request = {});
-    // Runs `decode`, which decodes `file` (or nothing, with an empty name), on the second thread.
-    PictureLoad(std::string file, std::function<PicturePart()> decode);
+    // Runs `decode`, which decodes `file` (or nothing, with an empty name), on the second thread;
+    // with std::launch::deferred in take(), for a decode that runs elsewhere already.
+    PictureLoad(std::string file, std::function<PicturePart()> decode,
+                std::launch policy = std::launch::async);
     PicturePart take();
 
 private:
@@ -104,10 +108,6 @@ private:
     std::future<PicturePart> part_;
 };
 
-// The largest picture the decoders make and the largest wallpaper: 2^28 pixels, no side
-// longer than a JPEG side may be.
-inline constexpr long long kMaxPicturePixels = 1LL << 28;
-inline constexpr int kMaxPictureSide = 65500;
 // Throws a German message when a wallpaper of this size cannot be made; nothing is allocated.
 void CheckWallpaperSize(long long width, long long height);
 

@@ -159,11 +159,11 @@ void TzimWandblattIni::ChooseDesignOfToday() {
     ChoosePictureOfDate(0);
 }
 
-void TzimWandblattIni::PrepareCanvas() {
+void TzimWandblattIni::PrepareCanvas(std::unique_ptr<EarlyCanvas> early) {
     ChooseDesignOfToday();
     ClampDesignNumbers();
     CheckWallpaperSize(Breite, Hoehe);
-    preparedCanvas_ = std::make_unique<CanvasLoad>(DesignOfCanvas());
+    preparedCanvas_ = std::make_unique<CanvasLoad>(DesignOfCanvas(), std::move(early));
 }
 
 void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
@@ -205,6 +205,7 @@ void TzimWandblattIni::Render(bool tile) {
     // A canvas prepared for another design (the files changed since) is dropped once its
     // thread is done.
     const CanvasDesign design = DesignOfCanvas();
+    renderedDesign_ = design;
     std::unique_ptr<CanvasLoad> load = std::move(preparedCanvas_);
     if (!load || !(load->design() == design))
         load = std::make_unique<CanvasLoad>(design);

@@ -22,6 +22,7 @@ TempHomeFolder::TempHomeFolder() {
     environment_.set("HOME", root_);
     environment_.set("XDG_CONFIG_HOME", root_ + "config");
     environment_.set("XDG_DATA_HOME", root_ + "data");
+    environment_.set("XDG_CACHE_HOME", root_ + "cache");
     environment_.set("XDG_RUNTIME_DIR", root_ + "runtime");
     environment_.set("XDG_DOCUMENTS_DIR", root_ + "Dokumente");
     environment_.set("XDG_PICTURES_DIR", root_ + "Bilder");
