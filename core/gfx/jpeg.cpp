@@ -335,21 +335,36 @@ struct JpegStreamWriter::State {
     std::mutex mutex;
     std::condition_variable changed;
     int finalRows = 0;
-    int next = 0;
+    int decodedRows = 0;
+    int unpaintedFrom = std::numeric_limits<int>::max();
+    // Per strip: handed to an encoder.
+    std::vector<char> taken;
+    int left = 0;
     bool abandoned = false;
     std::vector<std::thread> workers;
 
     int stripTop(int i) const { return i * kStripUnit; }
     int stripRows(int i) const { return std::min(kStripUnit, height - stripTop(i)); }
 
-    // The next strip whose rows are all final, waiting for one; -1 when none is left.
+    bool final(int i) const {
+        const int bottom = stripTop(i) + stripRows(i);
+        return bottom <= finalRows || (stripTop(i) >= unpaintedFrom && bottom <= decodedRows);
+    }
+
+    // The first strip not yet taken whose rows are all final, waiting for one; -1 when none is
+    // left.
     int take() {
         std::unique_lock lock(mutex);
         for (;;) {
-            if (abandoned || next >= strips)
+            if (abandoned || left == 0)
                 return -1;
-            if (stripTop(next) + stripRows(next) <= finalRows)
-                return next++;
+            for (int i = 0; i < strips; ++i) {
+                if (!taken[static_cast<size_t>(i)] && final(i)) {
+                    taken[static_cast<size_t>(i)] = 1;
+                    --left;
+                    return i;
+                }
+            }
             changed.wait(lock);
         }
     }
@@ -385,6 +400,8 @@ JpegStreamWriter::JpegStreamWriter(const QImage& image, int quality) : state_(st
     for (int i = 0; i < s.strips; ++i)
         s.jobs.push_back(std::make_unique<JpegWriteJob>());
     s.encoded.assign(static_cast<size_t>(s.strips), 0);
+    s.taken.assign(static_cast<size_t>(s.strips), 0);
+    s.left = s.strips;
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
     for (int i = 1; i < std::min(threads, s.strips); ++i)
         s.workers.emplace_back([&s] { s.work(); });
@@ -399,12 +416,22 @@ JpegStreamWriter::~JpegStreamWriter() {
     state_->stopWorkers();
 }
 
-void JpegStreamWriter::rowsFinal(int row) {
+void JpegStreamWriter::rowsFinal(int row, int decoded) {
     {
         const std::lock_guard lock(state_->mutex);
-        if (row <= state_->finalRows)
+        decoded = std::max(decoded, row);
+        if (row <= state_->finalRows && decoded <= state_->decodedRows)
             return;
-        state_->finalRows = row;
+        state_->finalRows = std::max(state_->finalRows, row);
+        state_->decodedRows = std::max(state_->decodedRows, decoded);
+    }
+    state_->changed.notify_all();
+}
+
+void JpegStreamWriter::rowsUnpaintedFrom(int row) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->unpaintedFrom = row;
     }
     state_->changed.notify_all();
 }

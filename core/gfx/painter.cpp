@@ -333,6 +333,8 @@ void TzimWandblattPainter::Paint() {
 void TzimWandblattPainter::PaintCalendar(const std::vector<TKalenderTagRecord>& days) {
     failedDayPictures_.clear();
     const GridReach reach = AwaitRows ? MeasureGridReach() : GridReach{};
+    if (AwaitRows && NothingPaintedFrom)
+        NothingPaintedFrom(std::clamp(reach.bottom, 0, std::max(Hoehe, 0)));
     PaintNote(std::min(NotizY, reach.grid));
     PaintGrid(days, reach);
 }
@@ -347,6 +349,17 @@ std::string TzimWandblattPainter::WeekLabel(int k) const {
 
 int TzimWandblattPainter::LabelFoot(int y, const std::string& label) {
     return y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2;
+}
+
+int TzimWandblattPainter::WeekBottom(int y, const std::string& label) {
+    const int g = Canvas_->textHeight("Hg");
+    return std::max({y + TagHoehe, LabelFoot(y, label) + g, y + 2 + 2 * g + 4});
+}
+
+int TzimWandblattPainter::NoteHeight() {
+    if (NoteLines.empty())
+        return 0;
+    return Canvas_->textHeight("Hg") * static_cast<int>(NoteLines.size()) + 4;
 }
 
 TzimWandblattPainter::GridReach TzimWandblattPainter::MeasureGridReach() {
@@ -377,6 +390,9 @@ TzimWandblattPainter::GridReach TzimWandblattPainter::MeasureGridReach() {
         reach.fromWeek[static_cast<size_t>(k)] = below;
     }
     reach.grid = std::min(top - TagRand - (g + 4), below);
+    reach.bottom = WeekBottom(top + 3 * (TagHoehe + TagRand), WeekLabel(3));
+    if (const int note = NoteHeight(); note > 0)
+        reach.bottom = std::max(reach.bottom, NotizY + note);
     return reach;
 }
 
@@ -388,7 +404,7 @@ void TzimWandblattPainter::PaintNote(int reachTop) {
     for (const auto& line : NoteLines)
         widest = std::max(widest, Canvas_->textWidth(line));
     const int w = widest + 4;
-    const int h = g * static_cast<int>(NoteLines.size()) + 4;
+    const int h = NoteHeight();
     RowsNeeded(NotizY + h, reachTop);
     Canvas_->setPenColor(NotizHG);
     SetBrush(NotizHG);
@@ -436,9 +452,7 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
         const std::string label = WeekLabel(k);
         // The label reads upwards from its foot, which may lie below its box.
         const int labelFoot = LabelFoot(y, label);
-        // The date and the holiday line are drawn even in a cell lower than they are.
-        RowsNeeded(std::max({y + TagHoehe, labelFoot + g, y + 2 + 2 * g + 4}),
-                   reach.fromWeek[static_cast<size_t>(k)]);
+        RowsNeeded(WeekBottom(y, label), reach.fromWeek[static_cast<size_t>(k)]);
         SetBrush(FarbeNormal);
         Canvas_->setPenColor(FarbeGitter);
         Canvas_->rectangle(x1, y, XOffset - TagRand, y + TagHoehe);

@@ -122,6 +122,9 @@ public:
     // the row above which nothing is painted from then on: the calendar is painted while the
     // picture beneath decodes (see CanvasLoad), and the rows above are encoded meanwhile.
     std::function<void(int bottom, int reachTop)> AwaitRows;
+    // With AwaitRows, called once before the calendar is painted with the row from which on
+    // nothing of it is painted: those rows are final as soon as the picture has decoded them.
+    std::function<void(int row)> NothingPaintedFrom;
     TDateTime StartDate = 0;
     unsigned char Modus = 1;
     TBundesLand Bundesland = TBundesLand::BW;
@@ -183,12 +186,19 @@ private:
     struct GridReach {
         int grid = 0;
         std::array<int, 4> fromWeek{};
+        // The row below everything the calendar paints, the note included.
+        int bottom = 0;
     };
     GridReach MeasureGridReach();
     int GridTop();
     std::string WeekLabel(int k) const;
     // The row the week label of a week at `y` reads upwards from.
     int LabelFoot(int y, const std::string& label);
+    // The row below what the week at `y` paints: its cells, its label and the date and holiday
+    // lines, which are drawn even in a cell lower than they are.
+    int WeekBottom(int y, const std::string& label);
+    // The height of the note box; 0 without a note.
+    int NoteHeight();
     // Tells AwaitRows what the next step reaches down to and what is painted from then on
     // reaches up to.
     void RowsNeeded(int bottom, int reachTop);

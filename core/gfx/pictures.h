@@ -127,8 +127,12 @@ public:
     ~JpegStreamWriter();
     JpegStreamWriter(const JpegStreamWriter&) = delete;
     JpegStreamWriter& operator=(const JpegStreamWriter&) = delete;
-    // The rows above `row` will not change any more.
-    void rowsFinal(int row);
+    // The rows above `row` will not change any more; those above `decoded` (at least `row`)
+    // hold their background, which is final on the rows nothing is painted on.
+    void rowsFinal(int row, int decoded = 0);
+    // Nothing is painted on the rows from `row` on: they are final once decoded. Once, before
+    // the rows are reported.
+    void rowsUnpaintedFrom(int row);
     // Encodes the rest, on this thread as well, and writes the file; the image is the one
     // given above. Failures are thrown as WriteJpeg throws them.
     void finish(const std::string& file, const QImage& image);

@@ -56,6 +56,7 @@ struct RenderCleanup {
         painter.SetCanvas(nullptr);
         painter.SetDayFill(nullptr);
         painter.AwaitRows = nullptr;
+        painter.NothingPaintedFrom = nullptr;
     }
 };
 
@@ -243,7 +244,7 @@ void TzimWandblattIni::Render(bool tile) {
                 if (ready == CanvasLoad::kEnded && !pictureDrawn)
                     drawPicture();
                 if (stream)
-                    stream->rowsFinal(std::min(paintedAbove, ready));
+                    stream->rowsFinal(std::min(paintedAbove, ready), ready);
                 if (ready >= row)
                     return;
             }
@@ -252,10 +253,15 @@ void TzimWandblattIni::Render(bool tile) {
             paintedAbove = reachTop;
             awaitRows(bottom);
         };
+        NothingPaintedFrom = [&](int row) {
+            if (stream)
+                stream->rowsUnpaintedFrom(row);
+        };
         PaintCalendar(days);
         paintedAbove = Hoehe;
         awaitRows(CanvasLoad::kEnded);
         AwaitRows = nullptr;
+        NothingPaintedFrom = nullptr;
         SetCanvas(nullptr);
     }
     bitmap = load->take();

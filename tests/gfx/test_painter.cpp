@@ -477,6 +477,11 @@ TEST_F(PainterTest, NothingIsDrawnOutsideTheRowsNamedForIt) {
             canvas.awaited = std::max(canvas.awaited, bottom);
             canvas.reachTop = reachTop;
         };
+        int unpaintedFrom = -1;
+        painter_.NothingPaintedFrom = [&](int row) {
+            EXPECT_EQ(canvas.awaited, -1) << "announced after painting began";
+            unpaintedFrom = row;
+        };
         Paint(D(24, 12, 2024), [](TKalenderTagRecord& day) {
             day.Texts = "Erster Termin;Zweiter Termin;Dritter Termin;";
             day.Kinds = "T;G;Z;";
@@ -484,11 +489,15 @@ TEST_F(PainterTest, NothingIsDrawnOutsideTheRowsNamedForIt) {
             day.CountdownText = "12";
         });
         painter_.AwaitRows = nullptr;
+        painter_.NothingPaintedFrom = nullptr;
         ASSERT_FALSE(canvas.calls.empty());
+        ASSERT_GT(unpaintedFrom, 0);
+        EXPECT_LT(unpaintedFrom, image.height()) << "the rows below the calendar are not named";
         int reachTop = 0;
         for (size_t i = 0; i < canvas.calls.size(); ++i) {
             const auto& call = canvas.calls[i];
             EXPECT_LT(call.lowestChanged, call.awaited) << "call " << i;
+            EXPECT_LT(call.lowestChanged, unpaintedFrom) << "call " << i;
             EXPECT_GE(call.highestChanged, call.reachTop) << "call " << i;
             // What is done stays done.
             EXPECT_GE(call.reachTop, reachTop) << "call " << i;
