@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-deb}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZIM_BUILD_TESTS=OFF \
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZIM_BUILD_TESTS=OFF \
   -DZIM_BUILD_BENCH=OFF -DZIM_SANITIZE=OFF
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB >/dev/null)
