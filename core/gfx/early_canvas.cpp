@@ -82,6 +82,22 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// The file for reading when it is a regular file; a named pipe or a device is not waited on.
+FILE* OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 // The child wakes what the program waits on: futexes of memory both share.
 static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
 
@@ -325,7 +341,7 @@ void EarlyCanvas::run() {
             fillBackground(0, 0, d.width, d.height);
             decide(1);
         } else if (IsJpegName(d.picture)) {
-            const std::unique_ptr<FILE, FileCloser> file(std::fopen(d.picture.c_str(), "rb"));
+            const std::unique_ptr<FILE, FileCloser> file(OpenRegularFile(d.picture));
             JpegReadJob job;
             InitErrorManager(job.err);
             struct stat info {};

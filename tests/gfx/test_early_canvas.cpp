@@ -174,6 +174,18 @@ TEST_F(EarlyCanvasTest, TheCanvasIsTakenOverWithWhatItDecoded) {
     EXPECT_TRUE(Finish(taken).canvas == decodedBefore.canvas);
 }
 
+TEST_F(EarlyCanvasTest, NoPictureIsWaitedForThatIsNoFile) {
+    // A named pipe under a recorded picture's name would block a plain open until a writer came.
+    const std::string pipe = root() + "Rohr.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& picture : {pipe, std::string("/dev/zero"), root()}) {
+        SCOPED_TRACE(picture);
+        std::unique_ptr<EarlyCanvas> early = EarlyCanvas::Start({64, 48, 0xFFFFFF, picture, 0, 0});
+        ASSERT_NE(early, nullptr);
+        EXPECT_FALSE(early->drawing());
+    }
+}
+
 // The children of this process, from /proc.
 std::vector<pid_t> Children() {
     std::vector<pid_t> children;
