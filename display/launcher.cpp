@@ -1,7 +1,7 @@
 // zimWandblatt_Anzeigen: the start of the display program. Loading Qt's libraries takes a good
 // part of a run, and decoding the background picture the longest part of the rest; so this
 // start loads no Qt. For a run that makes the wallpaper it first begins the canvas of the last
-// run's design on a thread of its own (core/gfx/early_canvas.h), then loads the program itself
+// run's design in a child process (core/gfx/early_canvas.h), then loads the program itself
 // and hands it the canvas.
 
 #include <dlfcn.h>

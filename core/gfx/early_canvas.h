@@ -2,8 +2,8 @@
 // A wallpaper canvas begun before Qt is loaded, free of Qt. Decoding the background picture is
 // the longest step of a display run, and loading Qt's libraries comes before anything the run
 // itself does; so the display program's start reads which canvas the last run made (its
-// record in the cache folder) and decodes that picture onto a new canvas on a thread of its
-// own while Qt loads. The run takes the canvas only when its own design turns out the same;
+// record in the cache folder) and decodes that picture onto a new canvas in a child process
+// while Qt loads. The run takes the canvas only when its own design turns out the same;
 // otherwise it drops it and makes its own.
 
 #include <sys/types.h>
@@ -45,8 +45,8 @@ std::optional<EarlyDesign> RecordedDesign(const std::string& recordFile);
 void RecordDesign(const std::string& recordFile, const EarlyDesign& design);
 
 class EarlyCanvas;
-// The canvas of the design the last run recorded, begun on a thread of its own; null without a
-// record.
+// The canvas of the design the last run recorded, begun as EarlyCanvas::Start begins it; null
+// without a record.
 std::unique_ptr<EarlyCanvas> StartRecordedCanvas();
 
 class EarlyCanvas {
