@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "core/gfx/jpeg_phases.h"
+#include "core/gfx/picture_names.h"
 
 namespace zim {
 
@@ -68,22 +68,9 @@ std::optional<std::string> ReadSmallFile(const std::string& file) {
     return text;
 }
 
-bool IsJpegName(const std::string& file) {
-    const size_t dot = file.find_last_of("./");
-    if (dot == std::string::npos || file[dot] != '.')
-        return true;
-    std::string ext = file.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-    // What the picture decoders do not take for a JPEG.
-    return ext != ".BMP" && ext != ".PNG";
-}
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-// The file for reading when it is a regular file; a named pipe or a device is not waited on.
-FILE* OpenRegularFile(const std::string& path) {
+// The file for reading, with its size, when it is a regular file; a named pipe or a device is
+// not waited on.
+FilePtr OpenRegularFile(const std::string& path, std::uint64_t& size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -92,7 +79,8 @@ FILE* OpenRegularFile(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    FILE* file = ::fdopen(fd, "rb");
+    size = static_cast<std::uint64_t>(info.st_size);
+    FilePtr file(::fdopen(fd, "rb"));
     if (!file)
         ::close(fd);
     return file;
@@ -340,12 +328,12 @@ void EarlyCanvas::run() {
         if (d.picture.empty()) {
             fillBackground(0, 0, d.width, d.height);
             decide(1);
-        } else if (IsJpegName(d.picture)) {
-            const std::unique_ptr<FILE, FileCloser> file(OpenRegularFile(d.picture));
+        } else if (PictureKindOf(d.picture) == PictureKind::Jpeg) {
+            std::uint64_t fileSize = 0;
+            const FilePtr file = OpenRegularFile(d.picture, fileSize);
             JpegReadJob job;
             InitErrorManager(job.err);
-            struct stat info {};
-            if (file && ::fstat(::fileno(file.get()), &info) == 0 && JpegHeaderPhase(&job, file.get())) {
+            if (file && JpegHeaderPhase(&job, file.get())) {
                 jpeg_decompress_struct& cinfo = job.cinfo;
                 const long long width = cinfo.image_width;
                 const long long height = cinfo.image_height;
@@ -354,8 +342,7 @@ void EarlyCanvas::run() {
                 const bool straight =
                     (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB) &&
                     d.pictureX >= 0 && d.pictureY >= 0 && d.pictureX + width <= d.width &&
-                    d.pictureY + height <= d.height &&
-                    static_cast<std::uint64_t>(info.st_size) >= JpegLeastBytes(cinfo);
+                    d.pictureY + height <= d.height && fileSize >= JpegLeastBytes(cinfo);
                 cinfo.out_color_space = kJpegRgb32;
                 job.err.allowTruncated = true;
                 if (straight && shared_->stop.load(std::memory_order_relaxed) == 0 && JpegStartPhase(&job)) {

@@ -7,6 +7,7 @@
 // and turns a jump into a false result. The C++ caller then throws, so no exception and no
 // longjmp ever crosses a frame with a destructor.
 
+#include "core/gfx/picture_names.h"
 #include "core/gfx/pictures.h"
 
 #include <QImage>
@@ -22,10 +23,7 @@
 
 namespace zim::picture_detail {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using zim::FilePtr;
 
 // Throws "Die Datei <file> kann nicht geöffnet werden." when the file cannot be opened.
 FilePtr OpenForReading(const std::string& file);

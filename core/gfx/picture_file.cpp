@@ -142,10 +142,10 @@ std::string UpperExtension(const std::string& file) {
 
 // Touches no window and no message, so it may run on any thread.
 void DecodeByExtension(QImage& image, const std::string& file) {
-    const std::string ext = UpperExtension(file);
-    if (ext == ".BMP") {
+    const PictureKind kind = PictureKindOf(file);
+    if (kind == PictureKind::Bmp) {
         LoadBmp(image, file);
-    } else if (ext == ".PNG") {
+    } else if (kind == PictureKind::Png) {
         LoadPng(image, file, true);
     } else {
         LoadJpeg(image, file);
@@ -172,10 +172,10 @@ void LoadPicture(QImage& image, const std::string& file) {
 }
 
 PicturePart DecodePicture(const std::string& file, const PictureRequest& request) {
-    const std::string ext = UpperExtension(file);
-    if (ext == ".BMP")
+    const PictureKind kind = PictureKindOf(file);
+    if (kind == PictureKind::Bmp)
         return DecodeBmp(file, request);
-    if (ext == ".PNG")
+    if (kind == PictureKind::Png)
         return DecodePng(file, request, true);
     return DecodeJpeg(file, request);
 }
@@ -212,11 +212,11 @@ void PictureBounds(const std::string& file, QRect& rect) {
     if (!std::filesystem::is_regular_file(file, ec)) {
         return;
     }
-    const std::string ext = UpperExtension(file);
+    const PictureKind kind = PictureKindOf(file);
     QSize size;
-    if (ext == ".BMP") {
+    if (kind == PictureKind::Bmp) {
         size = BmpPictureSize(file);
-    } else if (ext == ".PNG") {
+    } else if (kind == PictureKind::Png) {
         size = PngPictureSize(file);
     } else {
         size = JpegPictureSize(file);
