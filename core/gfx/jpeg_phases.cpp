@@ -155,12 +155,15 @@ std::string JpegFailureText(const char* message) {
 }
 
 std::uint64_t JpegLeastBytes(const jpeg_decompress_struct& cinfo) {
-    if (cinfo.arith_code || cinfo.num_components < 1) {
+    if (cinfo.num_components < 1) {
         return 0;
     }
     const std::uint64_t blocks =
         std::uint64_t{cinfo.comp_info[0].width_in_blocks} * cinfo.comp_info[0].height_in_blocks;
-    return blocks / 8;
+    // Arithmetic coding adapts to a picture of one colour throughout until a block costs a small
+    // fraction of a bit; a byte for every 4096 blocks still takes any such picture and keeps a
+    // file of a few hundred bytes from having billions of pixels decoded.
+    return cinfo.arith_code ? blocks / 4096 : blocks / 8;
 }
 
 }  // namespace zim::jpeg_detail

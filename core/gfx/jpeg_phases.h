@@ -85,7 +85,7 @@ std::string JpegFailureText(const char* message);
 
 // Huffman-coded data spends at least one bit on every luminance block (its DC difference, in
 // any scan order), so a file with fewer bytes cannot hold the picture its header claims.
-// Arithmetic coding can go below a bit and is not judged (0).
+// Arithmetic coding can go below a bit; it is held to a byte for every 4096 blocks.
 std::uint64_t JpegLeastBytes(const jpeg_decompress_struct& cinfo);
 
 }  // namespace zim::jpeg_detail

@@ -312,15 +312,24 @@ TEST_F(PicturesTest, JpegsMuchShorterThanTheirClaimedSizeAreRefused) {
         int components;
         J_COLOR_SPACE space;
         bool progressive;
+        // The frame marked as arithmetic-coded (SOF9), which can spend far less than a bit a block.
+        bool arithmetic = false;
     };
-    const Case cases[] = {{"baseline", 3, JCS_YCbCr, false}, {"progressive_cmyk", 4, JCS_CMYK, true}};
+    const Case cases[] = {{"baseline", 3, JCS_YCbCr, false},
+                          {"progressive_cmyk", 4, JCS_CMYK, true},
+                          {"arithmetic", 3, JCS_YCbCr, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string small = root() + c.name + ".jpg";
         WriteTestJpeg(small, 16, 16, c.components, c.components == 4 ? JCS_CMYK : JCS_RGB, c.space,
                       c.progressive, [&](int, int) { return std::vector<int>(c.components, 100); });
         const std::string huge = root() + c.name + "_huge.jpg";
-        writeFile(huge, WithClaimedJpegSize(readFile(small), 16384, 16384));
+        std::string claimed = WithClaimedJpegSize(readFile(small), 16384, 16384);
+        if (c.arithmetic) {
+            ASSERT_LT(claimed.size(), 1024U);
+            claimed.replace(claimed.find("\xFF\xC0"), 2, "\xFF\xC9");
+        }
+        writeFile(huge, claimed);
         for (const bool region : {false, true}) {
             PictureRequest request;
             request.allowTruncated = true;
