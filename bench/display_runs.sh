@@ -126,8 +126,11 @@ for cmd in commands:  # warm-up
     run(cmd)
 walls = {name: [] for name in names}
 cpus = {name: [] for name in names}
-for _ in range(runs):
-    for name, cmd in zip(names, commands):
+# The order turns round by round: a run's predecessor (its exiting processes, the caches it
+# left) affects it, and no command is always the one after the floor.
+pairs = list(zip(names, commands))
+for round in range(runs):
+    for name, cmd in pairs[round % len(pairs):] + pairs[:round % len(pairs)]:
         wall, cpu = run(cmd)
         walls[name].append(wall)
         cpus[name].append(cpu)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -96,6 +97,20 @@ int* FutexOf(std::atomic<int>& value) {
 void Store(std::atomic<int>& value, int now) {
     value.store(now, std::memory_order_release);
     ::syscall(SYS_futex, FutexOf(value), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// A new child is queued on its parent's processor, and while the parent keeps that one busy it
+// starts only when the scheduler next balances, up to a timer tick (4 ms) later. Allowed only
+// the other processors, it starts on an idle one at once; it takes back all of `processors`
+// itself, once it runs.
+void StartOnAnotherProcessor(pid_t child, const cpu_set_t& processors) {
+    const int here = ::sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &processors))
+        return;
+    cpu_set_t others = processors;
+    CPU_CLR(here, &others);
+    if (CPU_COUNT(&others) > 0)
+        ::sched_setaffinity(child, sizeof others, &others);
 }
 
 // How long a wait goes before it looks whether the child is still there.
@@ -214,16 +229,22 @@ std::unique_ptr<EarlyCanvas> EarlyCanvas::Start(EarlyDesign design) {
         true);
     if (!canvas->memory_)
         return nullptr;
+    cpu_set_t processors;
+    const bool processorsKnown = ::sched_getaffinity(0, sizeof processors, &processors) == 0;
     const pid_t child = ::fork();
     if (child == 0) {
         // Nothing of the parent's is closed or flushed here.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (processorsKnown)
+            ::sched_setaffinity(0, sizeof processors, &processors);
         canvas->run();
         ::_exit(0);
     }
     if (child < 0)
         return nullptr;
     canvas->child_ = child;
+    if (processorsKnown)
+        StartOnAnotherProcessor(child, processors);
     return canvas;
 }
 
@@ -263,11 +284,12 @@ int EarlyCanvas::waitForRows(int seen) {
 }
 
 PixelMemory* EarlyCanvas::takeMemory() {
-#ifdef MADV_POPULATE_WRITE
+#ifdef MADV_POPULATE_READ
     // The child's pages are mapped here at once, rather than one by one as painting and
-    // encoding first touch them.
+    // encoding first touch them. Read faults map pages the child has made many at a time (the
+    // kernel's fault-around), and writable, since the memory is shared.
     if (memory_)
-        ::madvise(memory_->pixels, memory_->bytes, MADV_POPULATE_WRITE);
+        ::madvise(memory_->pixels, memory_->bytes, MADV_POPULATE_READ);
 #endif
     PixelMemory* memory = memory_;
     memory_ = nullptr;
