@@ -331,6 +331,7 @@ struct JpegStreamWriter::State {
     std::vector<std::unique_ptr<JpegWriteJob>> jobs;
     // Per strip: encoded without a failure.
     std::vector<char> encoded;
+    std::function<void()> pixelsRead;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -436,6 +437,10 @@ void JpegStreamWriter::rowsUnpaintedFrom(int row) {
     state_->changed.notify_all();
 }
 
+void JpegStreamWriter::whenEncoded(std::function<void()> encoded) {
+    state_->pixelsRead = std::move(encoded);
+}
+
 void JpegStreamWriter::finish(const std::string& file, const QImage& image) {
     RequireImage(image, file);
     if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
@@ -447,6 +452,9 @@ void JpegStreamWriter::finish(const std::string& file, const QImage& image) {
     rowsFinal(s.height);
     s.work();
     s.stopWorkers();
+    // From here on `image` is not read: its owner may free it.
+    if (s.pixelsRead)
+        s.pixelsRead();
     for (int i = 0; i < s.strips; ++i) {
         if (!s.encoded[static_cast<size_t>(i)]) {
             const JpegWriteJob& job = *s.jobs[static_cast<size_t>(i)];

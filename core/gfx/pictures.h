@@ -133,6 +133,9 @@ public:
     // Nothing is painted on the rows from `row` on: they are final once decoded. Once, before
     // the rows are reported.
     void rowsUnpaintedFrom(int row);
+    // Calls `encoded` in finish() as soon as the pixels are no longer read, before the file is
+    // written: the image may be freed from then on.
+    void whenEncoded(std::function<void()> encoded);
     // Encodes the rest, on this thread as well, and writes the file; the image is the one
     // given above. Failures are thrown as WriteJpeg throws them.
     void finish(const std::string& file, const QImage& image);

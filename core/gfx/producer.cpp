@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "core/command_line.h"
 #include "core/data_folder.h"
@@ -265,6 +267,18 @@ void TzimWandblattIni::Render(bool tile) {
         SetCanvas(nullptr);
     }
     bitmap = load->take();
+    // Freeing a wallpaper's memory takes about as long as writing its file; once the pixels are
+    // encoded, they are freed on a thread of their own meanwhile (or here, without a thread).
+    std::jthread release;
+    if (stream) {
+        stream->whenEncoded([&release, &bitmap] {
+            try {
+                release = std::jthread([pixels = std::move(bitmap)]() mutable { pixels = QImage(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the pixels went with the closure, here.
+            }
+        });
+    }
     Save(bitmap, tile, stream.get());
 }
 

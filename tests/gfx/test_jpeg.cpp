@@ -167,6 +167,30 @@ TEST_F(PicturesTest, AJpegWrittenInStripsDecodesToThePixelsOfOneEncode) {
     }
 }
 
+// The owner of an image written strip by strip may free it once the writer says its pixels are
+// encoded, before the file is written: the file is the one written from an image that lives on
+// (with the address sanitizer, a read of the freed pixels fails the test).
+TEST_F(PicturesTest, AStreamedImageMayBeFreedOnceItsPixelsAreEncoded) {
+    QImage image = Noise(301, 1080);
+    const QImage copy = image.copy();
+    const std::string freed = root() + "freed.jpg";
+    const std::string kept = root() + "kept.jpg";
+    int calls = 0;
+    {
+        JpegStreamWriter writer(image, 90);
+        writer.rowsFinal(540);
+        writer.whenEncoded([&] {
+            ++calls;
+            image = QImage();
+        });
+        writer.finish(freed, image);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(image.isNull());
+    WriteJpeg(copy, kept);
+    EXPECT_EQ(readFile(freed), readFile(kept));
+}
+
 // Four solid quarters, so every decoded pixel can be checked against its place.
 std::vector<int> Quarter(int x, int y, int width, int height) {
     if (y < height / 2)
