@@ -2,8 +2,8 @@
 # Times whole runs of the display program zimWandblatt_Anzeigen against the floor that no
 # implementation can beat: the background picture decoded by libjpeg's djpeg and piped into
 # cjpeg for a JPEG of the same size (quality 90), `djpeg | cjpeg`. The floor and the runs are
-# timed alternately, one of each per round, so a machine that gets busier or quieter affects
-# both alike.
+# timed alternately, one of each per round in an order that turns round by round, so a machine
+# that gets busier or quieter affects both alike.
 #
 #   bench/display_runs.sh BUILD_DIR        (BUILD_DIR configured with -DCMAKE_BUILD_TYPE=Release)
 #
