@@ -8,7 +8,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -31,6 +30,7 @@
 #include "core/gfx/pictures.h"
 #include "platform/messages.h"
 #include "support/gui_support.h"
+#include "support/program_run.h"
 #include "support/test_support.h"
 #include "support/wallpaper_run.h"
 
@@ -489,11 +489,7 @@ TEST_F(DisplayRun, ListDaysWritesDateHolidayCountdownAndEntries) {
 
 #ifdef ZIM_DISPLAY_EXE
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ProgramRun;
 
 // Runs the program without a display, in the temporary home of the test.
 ProgramRun RunProgram(const QStringList& arguments,
@@ -501,19 +497,7 @@ ProgramRun RunProgram(const QStringList& arguments,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return test::RunBuiltProgram(program, arguments, env);
 }
 
 TEST_F(DisplayRun, TheProgramRunsWithoutADisplay) {

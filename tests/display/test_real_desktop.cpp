@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -17,6 +15,7 @@
 
 #include "support/ci.h"
 #include "support/gui_support.h"
+#include "support/program_run.h"
 #include "support/session_bus.h"
 #include "support/wallpaper_run.h"
 #include "support/xvfb.h"
@@ -29,33 +28,12 @@ namespace fs = std::filesystem;
 [[maybe_unused]] ::testing::Environment* const kApp =
     ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment<QCoreApplication>);
 
-struct ProgramRun {
-    int exitCode = -1;  // -2: crashed (Qt's abort is a crash)
-    std::string out;
-    std::string err;
-};
+using test::ProgramRun;
 
-// Runs the built program in the test's environment; the event loop turns meanwhile, so that a
-// notification server of this process can answer.
+// Runs the built program in the test's environment.
 ProgramRun RunDisplayProgram(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(QStringLiteral(ZIM_DISPLAY_EXE), arguments);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    ProgramRun run;
-    if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return test::RunBuiltProgram(QStringLiteral(ZIM_DISPLAY_EXE), arguments,
+                                 QProcessEnvironment::systemEnvironment());
 }
 
 class RealDesktop : public test::WallpaperRunHome {
