@@ -89,17 +89,6 @@ constexpr int kPreviewDelayMs = 20;
 constexpr int kNumberMin = -999999999;
 constexpr int kNumberMax = std::numeric_limits<int>::max();
 
-void SetHintOf(QWidget* control, const QString& hint) {
-    control->setToolTip(hint);
-    control->setStatusTip(hint);
-}
-
-TzimColorButton* NewColorButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new TzimColorButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 QSpinBox* NewNumberEdit(QWidget* parent, const char* name) {
     auto* edit = new QSpinBox(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -273,17 +262,8 @@ QWidget* Tam_Design::createColorsPage() {
     auto* colors = new QGroupBox(QStringLiteral("Farben festlegen"), page);
     auto* grid = new QGridLayout(colors);
     grid->setVerticalSpacing(2);
-    bb_FarbeSA = NewColorButton(colors, "bb_FarbeSA", QStringLiteral("Samstage"));
-    bb_FarbeSO = NewColorButton(colors, "bb_FarbeSO", QStringLiteral("Sonntage"));
-    bb_FarbeFT = NewColorButton(colors, "bb_FarbeFT", QStringLiteral("Feiertage"));
-    bb_FarbeNormal = NewColorButton(colors, "bb_FarbeNormal", QStringLiteral("Normal"));
-    bb_FarbeHG = NewColorButton(colors, "bb_FarbeHG", QStringLiteral("Hintergrund"));
-    bb_FarbeHeute = NewColorButton(colors, "bb_FarbeHeute", QStringLiteral("Heute"));
-    bb_FarbeGitter = NewColorButton(colors, "bb_FarbeGitter", QStringLiteral("Gitterlinien"));
-    bb_FarbeSchrift = NewColorButton(colors, "bb_FarbeSchrift", QStringLiteral("Schrift"));
-    bb_FarbeTransparent = NewColorButton(colors, "bb_FarbeTransparent", QStringLiteral("Transparent"));
-    SetHintOf(bb_FarbeTransparent, QStringLiteral("Diese Farbe wird transparent dargestellt"));
-    bb_NotizHG = NewColorButton(colors, "bb_NotizHG", QStringLiteral("Notiz Hintergrund"));
+    createCalendarColors(colors);
+    createNoteColor(colors);
     bb_CountdownFarbe = NewColorButton(colors, "bb_CountdownFarbe", QStringLiteral("Countdown Schrift"));
     SetHintOf(bb_CountdownFarbe, QStringLiteral("mehr als 16 Farben wählen"));
     const TzimColorButton* order[] = {bb_FarbeSA,          bb_FarbeSO,    bb_FarbeFT,       bb_FarbeNormal,

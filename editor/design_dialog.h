@@ -26,6 +26,7 @@
 #include "controls/radio_group.h"
 #include "core/colors.h"
 #include "core/day_record.h"
+#include "editor/design_colors.h"
 
 namespace zim {
 
@@ -44,7 +45,7 @@ inline constexpr const char* kShowingCaption = "Dieses Bild wird angezeigt am : 
 // Margin of the fitted preview inside its scroll box.
 inline constexpr int kPreviewMargin = 5;
 
-class Tam_Design : public Tak_Form {
+class Tam_Design : public Tak_Form, public DesignColorButtons {
     Q_OBJECT
 public:
     // Creates the preview bitmap and the producer on the data file, fills the picture list
@@ -97,16 +98,7 @@ public:
     QWidget* ts_Terminfarben = nullptr;
     QListWidget* lb = nullptr;
 
-    TzimColorButton* bb_FarbeSA = nullptr;
-    TzimColorButton* bb_FarbeSO = nullptr;
-    TzimColorButton* bb_FarbeFT = nullptr;
-    TzimColorButton* bb_FarbeNormal = nullptr;
-    TzimColorButton* bb_FarbeHG = nullptr;
-    TzimColorButton* bb_FarbeHeute = nullptr;
-    TzimColorButton* bb_FarbeGitter = nullptr;
-    TzimColorButton* bb_FarbeSchrift = nullptr;
-    TzimColorButton* bb_FarbeTransparent = nullptr;
-    TzimColorButton* bb_NotizHG = nullptr;
+    // bb_FarbeSA to bb_FarbeTransparent and bb_NotizHG are those of DesignColorButtons.
     TzimColorButton* bb_CountdownFarbe = nullptr;
     QFrame* pa_UserColor = nullptr;
     QCheckBox* cx_TagesHintergrundbild = nullptr;

@@ -38,22 +38,11 @@ QLineEdit* NewIntField(QWidget* parent, const char* name) {
     return field;
 }
 
-TzimColorButton* NewColorButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new TzimColorButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 TzimRadioGroup* NewRadioGroup(QWidget* parent, const char* name, const QString& caption,
                               const QStringList& items) {
     auto* group = new TzimRadioGroup(caption, items, parent);
     group->setObjectName(QString::fromLatin1(name));
     return group;
-}
-
-void SetHintOf(QWidget* control, const QString& hint) {
-    control->setToolTip(hint);
-    control->setStatusTip(hint);
 }
 
 // A flat button; the small picture beside the caption tells it from the labels around it.
@@ -171,7 +160,7 @@ QWidget* OptionsPages::createNoteTab() {
     ed_NotizY = NewIntField(top, "ed_NotizY");
     row->addWidget(ed_NotizY);
     row->addSpacing(8);
-    bb_NotizHG = NewColorButton(top, "bb_NotizHG", QStringLiteral("Notiz Hintergrund"));
+    createNoteColor(top);
     row->addWidget(bb_NotizHG);
     row->addStretch(1);
     meNotiz = new QPlainTextEdit(page);
@@ -190,18 +179,8 @@ QWidget* OptionsPages::createOptionsTab() {
     auto* colorLayout = new QVBoxLayout(colors);
     colorLayout->setSpacing(1);
     colorLayout->setContentsMargins(6, 2, 6, 2);
-    bb_FarbeSA = NewColorButton(colors, "bb_FarbeSA", QStringLiteral("Samstage"));
-    bb_FarbeSO = NewColorButton(colors, "bb_FarbeSO", QStringLiteral("Sonntage"));
-    bb_FarbeFT = NewColorButton(colors, "bb_FarbeFT", QStringLiteral("Feiertage"));
-    bb_FarbeNormal = NewColorButton(colors, "bb_FarbeNormal", QStringLiteral("Normal"));
-    bb_FarbeHG = NewColorButton(colors, "bb_FarbeHG", QStringLiteral("Hintergrund"));
-    bb_FarbeHeute = NewColorButton(colors, "bb_FarbeHeute", QStringLiteral("Heute"));
-    bb_FarbeGitter = NewColorButton(colors, "bb_FarbeGitter", QStringLiteral("Gitterlinien"));
-    bb_FarbeSchrift = NewColorButton(colors, "bb_FarbeSchrift", QStringLiteral("Schrift"));
-    bb_FarbeTransparent = NewColorButton(colors, "bb_FarbeTransparent", QStringLiteral("Transparent"));
-    SetHintOf(bb_FarbeTransparent, QStringLiteral("Diese Farbe wird transparent dargestellt"));
-    for (TzimColorButton* b : {bb_FarbeSA, bb_FarbeSO, bb_FarbeFT, bb_FarbeNormal, bb_FarbeHG, bb_FarbeHeute,
-                               bb_FarbeGitter, bb_FarbeSchrift, bb_FarbeTransparent})
+    createCalendarColors(colors);
+    for (TzimColorButton* b : calendarColors())
         colorLayout->addWidget(b);
     colorLayout->addStretch(1);
 

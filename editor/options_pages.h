@@ -24,6 +24,7 @@
 #include "controls/link_label.h"
 #include "controls/radio_group.h"
 #include "core/design.h"
+#include "editor/design_colors.h"
 
 namespace zim {
 
@@ -39,7 +40,7 @@ QString IntFieldText(int value);
 // An integer field's value: empty or unreadable text reads as 0.
 int IntFieldValue(const QLineEdit* field);
 
-class OptionsPages : public QObject {
+class OptionsPages : public QObject, public DesignColorButtons {
     Q_OBJECT
 public:
     // Adds the four pages to the page control. The picture page carries buttons for the
@@ -77,17 +78,9 @@ public:
     QPlainTextEdit* meNotiz = nullptr;
     QLineEdit* ed_NotizX = nullptr;
     QLineEdit* ed_NotizY = nullptr;
-    TzimColorButton* bb_NotizHG = nullptr;
+    // bb_NotizHG on this page and bb_FarbeSA to bb_FarbeTransparent on "Optionen" are those
+    // of DesignColorButtons.
     // Optionen
-    TzimColorButton* bb_FarbeSA = nullptr;
-    TzimColorButton* bb_FarbeSO = nullptr;
-    TzimColorButton* bb_FarbeFT = nullptr;
-    TzimColorButton* bb_FarbeNormal = nullptr;
-    TzimColorButton* bb_FarbeHG = nullptr;
-    TzimColorButton* bb_FarbeHeute = nullptr;
-    TzimColorButton* bb_FarbeGitter = nullptr;
-    TzimColorButton* bb_FarbeSchrift = nullptr;
-    TzimColorButton* bb_FarbeTransparent = nullptr;
     TzimRadioGroup* rg_Anzeige = nullptr;
     TzimKeyComboBox* cb_Bundesland = nullptr;
     TzimLinkLabel* la_Homepage = nullptr;
