@@ -100,9 +100,9 @@ void Store(std::atomic<int>& value, int now) {
 }
 
 // A new child is queued on its parent's processor, and while the parent keeps that one busy it
-// starts only when the scheduler next balances, up to a timer tick (4 ms) later. Allowed only
-// the other processors, it starts on an idle one at once; it takes back all of `processors`
-// itself, once it runs.
+// starts only when the scheduler next balances, up to a timer tick (milliseconds) later.
+// Allowed only the other processors, it starts on an idle one at once; it takes back all of
+// `processors` itself, once it runs.
 void StartOnAnotherProcessor(pid_t child, const cpu_set_t& processors) {
     const int here = ::sched_getcpu();
     if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &processors))
