@@ -26,6 +26,7 @@
 
 #include "core/gfx/jpeg_phases.h"
 #include "core/gfx/picture_names.h"
+#include "platform/atomic_file.h"
 
 namespace zim {
 
@@ -183,19 +184,13 @@ void RecordDesign(const std::string& recordFile, const EarlyDesign& design) {
         return;
     if (RecordedDesign(recordFile) == design)
         return;
-    const std::filesystem::path file(recordFile);
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::create_directories(std::filesystem::path(recordFile).parent_path(), ec);
     if (ec)
         return;
-    std::string temporary = recordFile + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return;
-    const std::string text = Describe(design);
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), recordFile.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    AtomicFile out(recordFile);
+    if (out.open() && out.write(Describe(design)))
+        out.commit();
 }
 
 std::unique_ptr<EarlyCanvas> StartRecordedCanvas() {
