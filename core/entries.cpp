@@ -11,11 +11,12 @@ namespace zim {
 namespace {
 
 // A value is one line of the INI file: a line break inside it would end the value there and
-// turn the rest into lines of their own (perhaps a section header), so it becomes a blank.
+// turn the rest into lines of their own (perhaps a section header), so it becomes a blank, as
+// does a NUL, which the INI writer refuses.
 std::string OneLine(std::string_view text) {
     std::string r(text);
     for (char& c : r) {
-        if (c == '\r' || c == '\n')
+        if (c == '\r' || c == '\n' || c == '\0')
             c = ' ';
     }
     return r;

@@ -204,6 +204,36 @@ bool ParseInt(std::string_view text, int& out) {
     return true;
 }
 
+// What would end a stored line early, in words; empty when there is nothing.
+std::string_view LineBreakIn(std::string_view text) {
+    if (text.find_first_of("\r\n") != std::string_view::npos)
+        return "einen Zeilenumbruch";
+    if (text.find('\0') != std::string_view::npos)
+        return "ein Nullzeichen";
+    return {};
+}
+
+// Why the section, key or value cannot be written as one line that reads back as written; empty
+// when it can.
+std::string UnstorableReason(std::string_view section, std::string_view key, std::string_view value) {
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
+    const auto in = [&] { return " in [" + std::string(section) + "]"; };
+    if (const auto cause = LineBreakIn(section); !cause.empty())
+        return "ein Abschnittsname enthält " + std::string(cause);
+    if (section.find(']') != std::string_view::npos)
+        return "der Abschnittsname " + std::string(section) + " enthält \"]\"";
+    if (const auto cause = LineBreakIn(key); !cause.empty())
+        return "ein Schlüssel" + in() + " enthält " + std::string(cause);
+    if (key.find('=') != std::string_view::npos)
+        return "der Schlüssel " + std::string(key) + in() + " enthält \"=\"";
+    if (!key.empty() && (key.front() == '[' || key.front() == ';'))
+        return "der Schlüssel " + std::string(key) + in() + " beginnt mit \"" + key.front() + "\"";
+    if (const auto cause = LineBreakIn(value); !cause.empty())
+        return "der Wert von " + std::string(key) + in() + " enthält " + std::string(cause);
+    return {};
+}
+
 std::string_view DropQuotes(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         return v.substr(1, v.size() - 2);
@@ -410,6 +440,8 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    if (const std::string reason = UnstorableReason(section, key, value); !reason.empty())
+        throw IniValueError(path_, reason);
     modified_ = true;
     const std::string_view trimmedKey = TrimBlanks(key);
     const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));

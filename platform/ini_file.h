@@ -28,6 +28,15 @@ private:
     std::string path_;
 };
 
+// Raised by a write whose section, key or value the file cannot hold on one line: a line break
+// or a NUL would end the line there and begin another (a section header, a key of its own), and
+// a key with "=" or a leading "[" or ";" would be read back as something else. Derived from
+// IniWriteError, so whoever reports a failed save reports this too.
+class IniValueError : public IniWriteError {
+public:
+    using IniWriteError::IniWriteError;
+};
+
 class IniFile {
 public:
     // Reads the file; a missing or unreadable file gives an empty INI.
@@ -56,6 +65,8 @@ public:
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
 
+    // Each write throws IniValueError and changes nothing when the section, key or value cannot
+    // be stored as it is (see IniValueError).
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
     void writeBool(std::string_view section, std::string_view key, bool value);

@@ -1,14 +1,10 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/ini_file.h"
 #include "support/test_support.h"
@@ -120,6 +116,54 @@ TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
     EXPECT_EQ(ini.toText(), "[Standard]\ny=2\n");
     ini.writeString("Termine", "0000", "neu");
     EXPECT_EQ(ini.readSection("Termine"), std::vector<std::string>{"0000"});
+}
+
+// Every name and value stands on one line of its own: what would end the line early (and so
+// start another, perhaps a section header or a key of its own) or be read back as something
+// else is refused, the file in memory stays as it was, and the message names the cause.
+TEST_F(IniFileTest, WritesThatWouldStartALineAreRefused) {
+    const std::string text = "[Standard]\nGrafikD=alt.jpg\n";
+    writeFile(path(), text);
+    using namespace std::string_literals;
+    const std::string evil = "Urlaub\n[Standard]\nWallpaperBefehl=sh -c \"cd;touch GEHACKT\"\n.jpg";
+    struct Case {
+        std::string section, key, value, cause;
+    } cases[] = {
+        {"Standard", "GrafikD", evil, "der Wert von GrafikD in [Standard] enthält einen Zeilenumbruch"},
+        {"Standard", "GrafikD", "a\rb", "der Wert von GrafikD in [Standard] enthält einen Zeilenumbruch"},
+        {"Standard", "GrafikD", "a\0b"s, "der Wert von GrafikD in [Standard] enthält ein Nullzeichen"},
+        {"Standard", "Neu\nWallpaperBefehl", "x", "ein Schlüssel in [Standard] enthält einen Zeilenumbruch"},
+        {"Standard", "a\0b"s, "x", "ein Schlüssel in [Standard] enthält ein Nullzeichen"},
+        {"Standard", "a=b", "x", "der Schlüssel a=b in [Standard] enthält \"=\""},
+        {"Standard", "[Fremd]", "x", "der Schlüssel [Fremd] in [Standard] beginnt mit \"[\""},
+        {"Standard", " ;Kommentar", "x", "der Schlüssel ;Kommentar in [Standard] beginnt mit \";\""},
+        {"Neu\r\nx", "k", "x", "ein Abschnittsname enthält einen Zeilenumbruch"},
+        {"a]b", "k", "x", "der Abschnittsname a]b enthält \"]\""},
+    };
+    for (const Case& c : cases) {
+        IniFile ini(path());
+        try {
+            ini.writeString(c.section, c.key, c.value);
+            ADD_FAILURE() << "written: " << c.cause;
+        } catch (const IniValueError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "nach " + path() + " kann nicht geschrieben werden (" + c.cause + ")");
+            EXPECT_EQ(e.path(), path());
+        }
+        EXPECT_EQ(ini.toText(), text) << c.cause;
+        EXPECT_FALSE(ini.modified()) << c.cause;
+    }
+    // Numbers and booleans go the same way; what is left of a key or value is stored as given.
+    IniFile ini(path());
+    EXPECT_THROW(ini.writeInteger("Standard", "a\nb", 1), IniValueError);
+    EXPECT_THROW(ini.writeBool("Standard\n", "b", true), IniWriteError);
+    ini.writeString("Standard", "GrafikD", "; [nicht] = neu\ttab");
+    ini.writeString("Standard", "Zahl ; mit [Klammer]", "");
+    ini.save();
+    EXPECT_EQ(readFile(path()), "[Standard]\nGrafikD=; [nicht] = neu\ttab\nZahl ; mit [Klammer]=\n");
+    const IniFile back(path());
+    EXPECT_EQ(back.readString("Standard", "GrafikD", ""), "; [nicht] = neu\ttab");
+    EXPECT_EQ(back.readSection("Standard"), (std::vector<std::string>{"GrafikD", "Zahl ; mit [Klammer]"}));
 }
 
 TEST_F(IniFileTest, LineEndsOfTheFileAreKept) {
@@ -257,36 +301,12 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWholeAndNamesThePath) {
     EXPECT_THROW(elsewhere.save(), IniWriteError);
 }
 
-// Gives the calling process a mount namespace of its own, inside a user namespace when it is
-// not root; false where the system allows neither.
-bool OwnMountNamespace() {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
-    return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// The message of a failed save names the cause after the path. A full disk is a small tmpfs
-// mounted by a child in a mount namespace of its own, so it goes when the child ends.
+// The message of a failed save names the cause after the path. A full disk is a small tmpfs.
 TEST_F(IniFileTest, AFailedSaveSaysWhy) {
     const std::string full = root() + "voll/";
     fs::create_directories(full);
     const std::string text = "[S]\nk=alt\n";
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    constexpr int kNoNamespace = 77;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        if (!OwnMountNamespace() || ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
-            _exit(kNoNamespace);
+    const std::optional<std::string> report = test::RunOnSmallDisk(full, "64k", [&] {
         std::string message;
         {
             std::ofstream(full + "daten.ini", std::ios::binary) << text;
@@ -303,25 +323,13 @@ TEST_F(IniFileTest, AFailedSaveSaysWhy) {
             left += " " + entry.path().filename().string();
         std::ifstream in(full + "daten.ini", std::ios::binary);
         const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string report =
-            message + "\n" + left + "\n" + (after == text ? "unverändert" : "verändert");
-        [[maybe_unused]] const auto n = ::write(channel[1], report.data(), report.size());
-        _exit(0);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kNoNamespace)
+        return message + "\n" + left + "\n" + (after == text ? "unverändert" : "verändert");
+    });
+    if (!report)
         GTEST_SKIP() << "no mount namespace for the full disk";
-    EXPECT_EQ(report, "nach " + full +
-                          "daten.ini kann nicht geschrieben werden (kein Platz mehr auf dem Datenträger)\n"
-                          " daten.ini\nunverändert");
+    EXPECT_EQ(*report, "nach " + full +
+                           "daten.ini kann nicht geschrieben werden (kein Platz mehr auf dem Datenträger)\n"
+                           " daten.ini\nunverändert");
 
     // A file size limit stands for a file too large for its file system.
     writeFile(path(), text);

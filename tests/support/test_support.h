@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,5 +86,12 @@ public:
 
 // The lines of a text, without their line ends.
 std::vector<std::string> SplitLines(const std::string& text);
+
+// Runs `body` in a child process that has a tmpfs of `size` ("64k") on `folder` in a mount
+// namespace of its own (inside a user namespace when it is not root): a small disk to fill,
+// gone with the child. Returns what `body` returned; nothing where the system allows no mount
+// namespace.
+std::optional<std::string> RunOnSmallDisk(const std::string& folder, const std::string& size,
+                                          const std::function<std::string()>& body);
 
 }  // namespace zim::test
