@@ -64,6 +64,37 @@ void RemoveStaleTemporaryFiles(const fs::path& folder, std::string_view prefix) 
     }
 }
 
+// The failures of our own that the system's error numbers do not name.
+class AtomicFileCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "zim.atomic_file"; }
+    std::string message(int) const override {
+        return "Verknüpfung eines anderen Benutzers in einem Ordner, in den auch andere schreiben dürfen";
+    }
+};
+
+std::error_code ForeignLinkError() {
+    static const AtomicFileCategory category;
+    return {1, category};
+}
+
+// Whether the link (with its lstat) may be followed. In a folder that others may write to, a
+// link that belongs neither to us nor to the folder's owner may have been planted to make us
+// write somewhere else, as into one of our own files. The kernel refuses to follow such links
+// in sticky world-writable folders (protected_symlinks); we resolve links ourselves, so the rule
+// is ours to keep, and it is kept for every folder that group or others may write to.
+bool MayFollowLink(const fs::path& link, const struct stat& linkStatus) {
+    if (linkStatus.st_uid == ::geteuid()) {
+        return true;
+    }
+    const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0) {
+        return false;
+    }
+    return (folderStatus.st_mode & (S_IWGRP | S_IWOTH)) == 0 || linkStatus.st_uid == folderStatus.st_uid;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
@@ -112,6 +143,9 @@ bool AtomicFile::open() {
         if (hops == kMaxLinks) {
             return fail(ELOOP);
         }
+        if (!MayFollowLink(target, st)) {
+            return fail(ForeignLinkError());
+        }
         std::error_code ec;
         const fs::path next = fs::read_symlink(target, ec);
         if (ec) {
@@ -151,7 +185,8 @@ bool AtomicFile::open() {
 
     // A folder that refuses new files may still hold a file that may be written.
     if (reason == EACCES && replacesFile) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        // Not through a link put there since the links were followed.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd_ >= 0) {
             inPlace_ = true;
             return true;

@@ -5,8 +5,10 @@
 // any step removes the temporary file and leaves the old file as it was.
 //
 // A symbolic link stays a link: the file it points to, through any chain of links and also
-// when that file does not exist yet, gets the new content. An existing file keeps its mode; a
-// new one gets 0666 less the umask, as any file the user creates.
+// when that file does not exist yet, gets the new content. A link that someone else put into a
+// folder that others may write to is not followed (unless it is the folder owner's): the write
+// fails, as the kernel refuses such links in sticky world-writable folders. An existing file
+// keeps its mode; a new one gets 0666 less the umask, as any file the user creates.
 //
 // Temporary files that a killed save left behind (named after the target, owned by the user
 // and no longer locked by a running save) are removed by the next save of the same target.

@@ -197,6 +197,63 @@ TEST_F(AtomicFileTest, ALinkLoopFailsAndChangesNothing) {
     EXPECT_EQ(fs::read_symlink(folder() + "a"), "b");
 }
 
+// In a folder that others may write to, a link planted by someone else would make us write
+// wherever they point it (our own files included). Such a link is followed only when its owner
+// is the writer or the folder's owner, as the kernel's protected_symlinks rule has it for sticky
+// world-writable folders; here for every folder that group or others may write to, sticky or
+// not, because the writer resolves the links itself and so gets no help from the kernel.
+TEST_F(AtomicFileTest, LinksOfOthersInFoldersOthersMayWriteToAreNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link that belongs to someone else";
+    constexpr uid_t kOther = 65534;
+    constexpr uid_t kMe = 0;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"sticky, world-writable, someone else's link", 01777, kMe, kOther, false},
+        {"sticky, world-writable, the folder owner's link", 01777, kOther, kOther, true},
+        {"sticky, world-writable, my own link", 01777, kMe, kMe, true},
+        {"world-writable without sticky bit", 0777, kMe, kOther, false},
+        {"group-writable", 0775, kMe, kOther, false},
+        {"only the owner writes", 0755, kMe, kOther, true},
+    };
+    const std::string target = root() + "ziel.txt";
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target, kOld);
+        const std::string shared = root() + "gemeinsam" + std::to_string(++number) + "/";
+        fs::create_directories(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+        const std::string link = shared + "zimWandblatt.jpg";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+        // Reached directly and through a link of my own in a folder of my own.
+        const std::string mine = folder() + "verweis" + std::to_string(number);
+        fs::create_symlink(link, mine);
+        for (const std::string& path : {link, mine}) {
+            AtomicFile file(path);
+            const bool written = file.open() && file.write(kNew) && file.commit();
+            EXPECT_EQ(written, c.followed) << path;
+            EXPECT_EQ(readFile(target), c.followed ? kNew : kOld) << path;
+            if (!c.followed) {
+                EXPECT_EQ(WriteFailureReason(file.error()),
+                          "Verknüpfung eines anderen Benutzers in einem Ordner, in den auch andere schreiben "
+                          "dürfen");
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(FilesIn(shared), std::vector<std::string>{"zimWandblatt.jpg"});
+            writeFile(target, kOld);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Failures
 
