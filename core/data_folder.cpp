@@ -1,8 +1,11 @@
 #include "core/data_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +169,64 @@ bool ForceFolder(std::string_view folder) {
     return fs::is_directory(path, ec);
 }
 
+namespace {
+
+// "@zim" with four or more digits and ".tmp": the test files of FolderWritable.
+bool IsTestFileName(std::string_view name) {
+    constexpr std::string_view prefix = "@zim";
+    constexpr std::string_view extension = ".tmp";
+    if (name.size() < prefix.size() + 4 + extension.size() || !name.starts_with(prefix) ||
+        !name.ends_with(extension))
+        return false;
+    const std::string_view digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Removes the test files that a test killed half-way left: empty, the user's own and not locked
+// (a running test holds its lock until the file is gone). Failures are ignored: this is litter.
+void RemoveLeftTestFiles(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path path = it->path();
+        if (!IsTestFileName(path.filename().native()))
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 &&
+            opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// Whether a new file can be made in the folder. The test file has no name (O_TMPFILE), so a kill
+// cannot leave it behind; file systems without unnamed files get a named one, locked until it
+// is removed again so that a later test can tell it from a running one.
+bool CanCreateFileIn(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return ::close(fd) == 0;
+    // EISDIR from kernels that predate O_TMPFILE, EOPNOTSUPP from file systems without it.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+    const std::string testFile = folder + UniqueFileName(folder, ".tmp") + ".tmp";
+    // O_EXCL: never truncate or delete a file that appeared under this name meanwhile.
+    fd = ::open(testFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+    const bool removed = ::unlink(testFile.c_str()) == 0;
+    return ::close(fd) == 0 && removed;
+}
+
+}  // namespace
+
 bool FolderWritable(std::string_view folder, bool report) {
     const std::string path = WithTrailingSlash(std::string(folder));
     std::error_code ec;
@@ -174,14 +235,8 @@ bool FolderWritable(std::string_view folder, bool report) {
             ShowError("Das Verzeichnis\n" + path + "\nwurde nicht gefunden.");
         return false;
     }
-    const std::string testFile = path + UniqueFileName(path, ".tmp") + ".tmp";
-    // O_EXCL: never truncate or delete a file that appeared under this name meanwhile.
-    const int fd = ::open(testFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::close(fd) == 0;
-        ok = ::unlink(testFile.c_str()) == 0 && ok;
-    }
+    RemoveLeftTestFiles(path);
+    const bool ok = CanCreateFileIn(path);
     if (!ok && report)
         ShowError("Sie haben keine Schreibrechte für das Verzeichnis\n" + path);
     return ok;

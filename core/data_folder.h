@@ -44,8 +44,10 @@ void SetProgramSettingsFileName(std::string path);
 
 // Creates the folder with all missing parents; true when it exists afterwards.
 bool ForceFolder(std::string_view folder);
-// Whether a file can be created in the folder (tried with a test file that is removed
-// again). With report set, a negative answer is also shown as an error message.
+// Whether a file can be created in the folder, tried with a test file that has no name (or,
+// where the file system cannot make one, a name "@zim0000.tmp" … that is removed at once; such
+// files that a killed test left are removed by the next). With report set, a negative answer
+// is also shown as an error message.
 bool FolderWritable(std::string_view folder, bool report);
 // A name "@zim0000", "@zim0001" … that with the extension is not yet taken in the folder;
 // returned without folder and extension. A missing leading "." of the extension is added.

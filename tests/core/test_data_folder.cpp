@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/command_line.h"
@@ -341,6 +347,74 @@ TEST_F(DataFolderTest, FolderWritableOnAReadOnlyFolderForOrdinaryUsers) {
               "Sie haben keine Schreibrechte für das Verzeichnis\n" + folder + "/");
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_TRUE(FolderEntries(folder).empty());
+}
+
+// The test file never has a name a kill could leave behind: a child that tests the folder over
+// and over is killed at moments spread over its loop, again and again.
+TEST_F(DataFolderTest, FolderWritableLeavesNoTestFileWhenKilled) {
+    const std::string folder = root() + "ausgabe/";
+    fs::create_directories(folder);
+    for (int round = 0; round < 40; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(started[0]);
+            bool told = false;
+            for (;;) {
+                if (!FolderWritable(folder, false))
+                    _exit(1);
+                if (!told) {
+                    told = ::write(started[1], "x", 1) == 1;
+                }
+            }
+        }
+        ::close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1) << "the child's first test failed";
+        ::close(started[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(FolderEntries(folder), std::vector<std::string>{}) << "after round " << round;
+    }
+}
+
+// Test files that a killed test of an earlier version left (empty, the user's, no longer locked)
+// go at the next test; what is not such litter stays.
+TEST_F(DataFolderTest, FolderWritableRemovesTheTestFilesOfKilledTests) {
+    const std::string folder = root() + "ausgabe/";
+    fs::create_directories(folder);
+    for (const char* name : {"@zim0000.tmp", "@zim0003.tmp", "@zim12345.tmp"})
+        writeFile(folder + name, "");
+    // Not litter: content, another name, a folder, a test still running (locked).
+    const std::vector<std::string> kept = {"@zim0001.tmp", "@zim0002.bmp", "@zimabcd.tmp", "zim0004.tmp",
+                                           "@zim0005.tmp~"};
+    for (const std::string& name : kept)
+        writeFile(folder + name, name == "@zim0001.tmp" ? "fremd" : "");
+    fs::create_directories(folder + "@zim0006.tmp");
+    writeFile(folder + "@zim0007.tmp", "");
+    const int running = ::open((folder + "@zim0007.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"@zim0006.tmp", "@zim0007.tmp"});
+    // Another user's (possible only as root).
+    if (::geteuid() == 0) {
+        writeFile(folder + "@zim0008.tmp", "");
+        ASSERT_EQ(::chown((folder + "@zim0008.tmp").c_str(), 65534, 65534), 0);
+        expected.push_back("@zim0008.tmp");
+    }
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_TRUE(FolderWritable(folder, true));
+    ::close(running);
+    EXPECT_EQ(FolderEntries(folder), expected);
+    EXPECT_EQ(readFile(folder + "@zim0001.tmp"), "fremd");
+    EXPECT_TRUE(presenter_.messages.empty());
 }
 
 // ---------------------------------------------------------------- UniqueFileName
