@@ -72,7 +72,8 @@ QSize BmpPictureSize(const std::string& file);
 std::string CannotWrite(const std::string& file);
 // Throws when the image has no pixels.
 void RequireImage(const QImage& image, const std::string& file);
-// Puts the encoded bytes in place with AtomicFile; throws CannotWrite on failure.
+// Puts the encoded bytes in place with AtomicFile; throws CannotWrite on failure, with the
+// cause (a full disk, a missing permission ...).
 void ReplaceFile(const std::string& file, const std::uint8_t* data, std::size_t size);
 // The same for content in pieces, written one after the other.
 void ReplaceFile(const std::string& file, const std::vector<std::string_view>& pieces);

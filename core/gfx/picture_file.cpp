@@ -116,7 +116,7 @@ void ReplaceFile(const std::string& file, const std::vector<std::string_view>& p
     for (const std::string_view piece : pieces)
         ok = ok && out.write(piece);
     if (!ok || !out.commit()) {
-        throw std::runtime_error(CannotWrite(file));
+        throw std::runtime_error(CannotWrite(file) + " Ursache: " + WriteFailureReason(out.error()) + ".");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,10 +209,41 @@ TEST_F(PicturesTest, WritingIntoAMissingFolderFailsAndLeavesNothing) {
             write(path);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "Die Datei " + path + " kann nicht geschrieben werden.");
+            EXPECT_EQ(
+                std::string(e.what()),
+                "Die Datei " + path + " kann nicht geschrieben werden. Ursache: Ordner nicht vorhanden.");
         }
         EXPECT_FALSE(fs::exists(root() + "fehlt"));
     }
+}
+
+// A full disk is named as the cause, and the old wallpaper stays whole.
+TEST_F(PicturesTest, AFullDiskIsNamedAsTheCause) {
+    const std::string full = root() + "voll/";
+    fs::create_directories(full);
+    const std::optional<std::string> report = test::RunOnSmallDisk(full, "16k", [&] {
+        std::string messages;
+        for (const char* name : {"zimWandblatt.bmp", "zimWandblatt.jpg"}) {
+            const std::string path = full + name;
+            test::TempHome::writeFile(path, "alt");
+            try {
+                if (std::string(name).ends_with(".bmp"))
+                    WriteBmp(Noise(200, 100), path);
+                else
+                    WriteJpeg(Noise(200, 100), path);
+                messages += "geschrieben\n";
+            } catch (const std::runtime_error& e) {
+                messages += std::string(e.what()) + " " + test::TempHome::readFile(path) + "\n";
+            }
+        }
+        return messages;
+    });
+    if (!report)
+        GTEST_SKIP() << "no mount namespace for the full disk";
+    const std::string cause =
+        " kann nicht geschrieben werden. Ursache: kein Platz mehr auf dem Datenträger. alt\n";
+    EXPECT_EQ(*report, "Die Datei " + full + "zimWandblatt.bmp" + cause + "Die Datei " + full +
+                           "zimWandblatt.jpg" + cause);
 }
 
 TEST_F(PicturesTest, FailedWriteKeepsTheOldFileWhole) {
