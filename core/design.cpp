@@ -46,8 +46,9 @@ constexpr std::array<TDesignKey, 41> kKeys{{
     {k::GrafikD, T::Text, Fixed(""), Fixed(kPromptGrafikD), false, 0, 0},
     {k::GrafikV, T::Text, Fixed(""), Fixed(kPromptGrafikV), false, 0, 0},
     {k::Ausgabeverzeichnis, T::Text, OutputFolder(), OutputFolder(), false, 0, 0},
-    {k::Breite, T::Integer, Width(), Width(), false, 1, kMaxWallpaperSide},
-    {k::Hoehe, T::Integer, Height(), Height(), false, 1, kMaxWallpaperSide},
+    // Sizes that are not positive are kept, so that the producer refuses them with a message.
+    {k::Breite, T::Integer, Width(), Width(), false, -kMaxWallpaperSide, kMaxWallpaperSide},
+    {k::Hoehe, T::Integer, Height(), Height(), false, -kMaxWallpaperSide, kMaxWallpaperSide},
     {k::XOffset, T::Integer, Fixed("114"), Width(-600), true, -kMaxPosition, kMaxPosition},
     {k::YOffset, T::Integer, Fixed("324"), Height(-400), true, -kMaxPosition, kMaxPosition},
     {k::GrafikX, T::Integer, Fixed("0"), Fixed("0"), true, -kMaxPosition, kMaxPosition},

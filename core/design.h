@@ -9,8 +9,9 @@
 // (2^25), whatever a file holds:
 //   Modus, AusgabeAls                          any (kept in a byte, modulo 256, as a Delphi
 //                                              Byte keeps them)
-//   Breite, Hoehe                              1 .. 2^28 (the wallpaper is then checked against
-//                                              the pixel limit of the picture code)
+//   Breite, Hoehe                              -2^28 .. 2^28 (the wallpaper is then checked
+//                                              against the pixel limit of the picture code,
+//                                              which refuses a side below 1 with a message)
 //   XOffset, YOffset, GrafikX, GrafikY,
 //   NotizX, NotizY                             -1,000,000 .. 1,000,000
 //   TagBreite, TagHoehe                        0 .. 100,000

@@ -51,6 +51,15 @@ std::string ReplaceExtension(const std::string& path, const char* extension) {
     return fs::path(path).replace_extension(extension).string();
 }
 
+// A data file that is there but is no regular file (a folder, a pipe, a device) reads as empty
+// and would give a wallpaper without any of its settings: its cause is reported instead.
+void RequireRegularDataFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!path.empty() && fs::exists(status) && !fs::is_regular_file(status))
+        throw std::runtime_error("Die Datendatei " + path + " ist keine gewöhnliche Datei.");
+}
+
 // Clears the canvas and the day-fill callback when a render step ends, also on a failure.
 struct RenderCleanup {
     TzimWandblattPainter& painter;
@@ -145,6 +154,7 @@ void TzimWandblattIni::ChoosePictureOfDate(TDateTime date) {
 }
 
 bool TzimWandblattIni::Produce(TDayFill fill) {
+    RequireRegularDataFile(DataFile);
     SetDayFill(std::move(fill));
     ReadSettings();
     if (!FolderWritable(OutputFolder, true)) {
@@ -170,6 +180,7 @@ void TzimWandblattIni::PrepareCanvas(std::unique_ptr<EarlyCanvas> early) {
 }
 
 void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
+    RequireRegularDataFile(DataFile);
     SetDayFill(std::move(fill));
     ReadSettings();
     LoadDataFileDesign();
@@ -179,6 +190,7 @@ void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
 }
 
 void TzimWandblattIni::ProduceNextPicture(TDayFill fill, TDateTime date) {
+    RequireRegularDataFile(DataFile);
     SetDayFill(std::move(fill));
     ReadSettings();
     LoadDataFileDesign();

@@ -33,7 +33,9 @@ public:
     static void ReadNote(const IniFile* ini, std::vector<std::string>* lines);
 
     // The calendar of the current date; a missing or read-only output folder is reported and
-    // ends the production without a failure. Returns whether a wallpaper was produced.
+    // ends the production without a failure. Returns whether a wallpaper was produced. In all
+    // three productions a data file that is there but is no regular file raises its cause, as
+    // does a wallpaper size that cannot be made (one side not positive, or too large).
     bool Produce(TDayFill fill);
     // Starts making the canvas of today's design on a second thread (colour and background
     // picture), for the next Produce; that takes it when the design is still the same. A canvas

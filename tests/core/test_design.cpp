@@ -261,11 +261,18 @@ TEST_F(DesignFile, NumbersReadAreClampedToTheirKeysRange) {
         int expected;
     };
     const Case cases[] = {
-        {k::TagBreite, "2147483647", 100000}, {k::TagBreite, "-1", 0},
-        {k::TagRand, "-2147483648", -100000}, {k::XOffset, "1000001", 1000000},
-        {k::YOffset, "-999999", -999999},     {k::Breite, "0", 1},
-        {k::Hoehe, "70000", 70000},           {k::Breite, "2147483647", 1 << 28},
-        {k::TerminAusrichtung, "7", 7},       {k::Modus, "257", 257},
+        {k::TagBreite, "2147483647", 100000},
+        {k::TagBreite, "-1", 0},
+        {k::TagRand, "-2147483648", -100000},
+        {k::XOffset, "1000001", 1000000},
+        {k::YOffset, "-999999", -999999},
+        {k::Breite, "0", 0},
+        {k::Hoehe, "-5", -5},
+        {k::Breite, "-2147483648", -(1 << 28)},
+        {k::Hoehe, "70000", 70000},
+        {k::Breite, "2147483647", 1 << 28},
+        {k::TerminAusrichtung, "7", 7},
+        {k::Modus, "257", 257},
         {k::NotizX, "keine Zahl", 100},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "core/gfx/producer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -561,6 +562,63 @@ TEST_F(Producer, AWallpaperTooLargeIsRefusedBeforeItIsMade) {
         EXPECT_TRUE(FilesIn(out_).empty());
         EXPECT_EQ(producer.Canvas_, nullptr);
     }
+}
+
+// A side that is not positive is refused with the size in the message: no 1 × 1 wallpaper is
+// made or installed.
+TEST_F(Producer, AWallpaperSizeThatIsNotPositiveIsRefused) {
+    const std::pair<const char*, const char*> sizes[] = {{"0", "240"}, {"-5", "240"}, {"320", "-1"}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::string(width) + " x " + height);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        writeData({{"Breite", width}, {"Hoehe", height}});
+        TzimWandblattIni producer(dataFile_);
+        try {
+            producer.Produce(nullptr);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            const std::string expected = std::string("Ein Hintergrundbild von ") + width + " × " + height +
+                                         " Punkten (Breite × Hoehe)";
+            EXPECT_TRUE(std::string(e.what()).starts_with(expected)) << e.what();
+        }
+        EXPECT_TRUE(FilesIn(out_).empty());
+        EXPECT_EQ(registry("Wallpaper"), "<none>");
+        EXPECT_TRUE(toolCalls().empty());
+    }
+}
+
+// A data file that is there but is no regular file names that as the cause, not a missing
+// folder; a pipe is not waited on.
+TEST_F(Producer, ADataFileThatIsNoRegularFileIsReportedAsSuch) {
+    const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+        {"folder", [this] { fs::create_directories(dataFile_); }},
+        {"pipe", [this] { ASSERT_EQ(::mkfifo(dataFile_.c_str(), 0600), 0); }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(dataFile_);
+        make();
+        TzimWandblattIni producer(dataFile_);
+        const std::string expected = "Die Datendatei " + dataFile_ + " ist keine gewöhnliche Datei.";
+        const std::vector<std::pair<const char*, std::function<void()>>> productions = {
+            {"Produce", [&] { producer.Produce(countingFill()); }},
+            {"ProduceForDate", [&] { producer.ProduceForDate(countingFill(), 45292); }},
+            {"ProduceNextPicture", [&] { producer.ProduceNextPicture(countingFill(), 45292); }},
+        };
+        for (const auto& [name, produce] : productions) {
+            try {
+                produce();
+                ADD_FAILURE() << name << ": no failure";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), expected) << name;
+            }
+            EXPECT_FALSE(producer.DayFill) << name;
+        }
+        EXPECT_TRUE(messages_.messages.empty());
+        EXPECT_EQ(registry("Wallpaper"), "<none>");
+    }
+    fs::remove_all(dataFile_);
 }
 
 // ---------------------------------------------------------------------------------------
