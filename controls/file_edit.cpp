@@ -4,8 +4,59 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QTimer>
+#include <QValidator>
+
+#include "platform/messages.h"
 
 namespace zim {
+
+namespace {
+
+// Refuses text with a line break. The message is shown after the edit: a modal box in the
+// middle of it would run events while the line edit is half-way through changing its text.
+class LineBreakValidator : public QValidator {
+public:
+    explicit LineBreakValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+
+    State validate(QString& input, int&) const override {
+        if (!HasLineBreak(input))
+            return Acceptable;
+        if (!messageDue_) {
+            messageDue_ = true;
+            QTimer::singleShot(0, edit_, [this] {
+                messageDue_ = false;
+                ShowError(kLineBreakInFileName);
+            });
+        }
+        return Invalid;
+    }
+
+private:
+    QLineEdit* edit_;
+    mutable bool messageDue_ = false;
+};
+
+}  // namespace
+
+bool HasLineBreak(const QString& name) {
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0)
+            return true;
+    }
+    return false;
+}
+
+bool AcceptFileName(const QString& name) {
+    if (!HasLineBreak(name))
+        return true;
+    ShowError(kLineBreakInFileName);
+    return false;
+}
+
+void RefuseLineBreaks(QLineEdit* edit) {
+    edit->setValidator(new LineBreakValidator(edit));
+}
 
 QString StripQuotes(const QString& text) {
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) {
@@ -36,16 +87,22 @@ TzimPathEdit::TzimPathEdit(QWidget* parent) : QWidget(parent) {
     browse_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(edit_);
     layout->addWidget(browse_);
+    RefuseLineBreaks(edit_);
     setFocusProxy(edit_);
     setSizePolicy(edit_->sizePolicy());
     connect(browse_, &QToolButton::clicked, this, &TzimPathEdit::Browse);
     connect(edit_, &QLineEdit::textEdited, this, &TzimPathEdit::OnChange);
 }
 
+void TzimPathEdit::SetText(const QString& text) {
+    if (AcceptFileName(text))
+        edit_->setText(text);
+}
+
 void TzimPathEdit::Browse() {
     const QString current = StripQuotes(Text());
     const QString chosen = chooser_ ? chooser_(this, current) : RunDialog(current);
-    if (chosen.isEmpty()) {
+    if (chosen.isEmpty() || !AcceptFileName(chosen)) {
         return;
     }
     SetText(chosen);

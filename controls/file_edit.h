@@ -1,5 +1,8 @@
 #pragma once
-// File name and folder fields: a line edit with a browse button that opens QFileDialog.
+// File name and folder fields: a line edit with a browse button that opens QFileDialog. Every
+// field that takes a file or folder name refuses a name with a line break: the name ends up as
+// a value of an INI file (the data file, the program settings), where a line break would end
+// the value and make the rest lines of their own, a section or a key planted in the file.
 
 #include <QLineEdit>
 #include <QString>
@@ -18,12 +21,14 @@ public:
     using Chooser = std::function<QString(QWidget* parent, const QString& current)>;
 
     QString Text() const { return edit_->text(); }
-    void SetText(const QString& text) { edit_->setText(text); }
+    // A name with a line break is refused with the message; the text stays.
+    void SetText(const QString& text);
     QLineEdit* LineEdit() const { return edit_; }
     QToolButton* BrowseButton() const { return browse_; }
     // Replaces the file dialog (tests give the answer this way).
     void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
-    // Runs the dialog; a chosen path replaces the text and raises OnChange.
+    // Runs the dialog; a chosen path replaces the text and raises OnChange. A chosen name with a
+    // line break is refused with the message and changes nothing.
     void Browse();
 
 signals:
@@ -63,6 +68,16 @@ public:
 protected:
     QString RunDialog(const QString& current) override;
 };
+
+inline constexpr const char* kLineBreakInFileName =
+    "Der Dateiname enthält einen Zeilenumbruch und kann nicht verwendet werden.";
+// True when the name holds a line break (CR or LF) or a NUL, which no INI value can hold.
+bool HasLineBreak(const QString& name);
+// For a name with a line break: the error message, and false. True for every other name.
+bool AcceptFileName(const QString& name);
+// Makes a line edit that takes a file or folder name refuse typed or pasted text with a line
+// break: the edit is undone and the message follows once the edit has ended.
+void RefuseLineBreaks(QLineEdit* edit);
 
 // Removes one pair of enclosing double quotes.
 QString StripQuotes(const QString& text);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "controls/file_edit.h"
 #include "controls/font_button.h"
 #include "controls/font_panel.h"
 #include "core/data_folder.h"
@@ -807,6 +808,9 @@ void Tam_Design::reject() {
 }
 
 void Tam_Design::Desktop() {
+    // Its name becomes a value of the wallpaper settings.
+    if (!AcceptFileName(QString::fromStdString(outputPicture_)))
+        return;
     const bool done = guarded([this] {
         RefreshPreview();
         const std::filesystem::path folder = std::filesystem::path(outputPicture_).parent_path();

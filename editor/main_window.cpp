@@ -671,7 +671,7 @@ void Tam_Main::loadPicture() {
     const QString folder =
         current.isFile() ? current.absolutePath() : QString::fromStdString(UserPicturesFolder());
     const QString chosen = dialog->GetOpenPicture(this, folder);
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty() && AcceptFileName(chosen))
         options_->ed_GrafikD->setText(chosen);
 }
 

@@ -312,6 +312,7 @@ QWidget* OptionsPages::createPictureTab() {
                     1, 2);
     ed_GrafikD = new QLineEdit(group);
     ed_GrafikD->setObjectName(QStringLiteral("ed_GrafikD"));
+    RefuseLineBreaks(ed_GrafikD);
     ed_GrafikD->setText(QString::fromUtf8(kPromptGrafikD.data(), static_cast<int>(kPromptGrafikD.size())));
     grid->addWidget(ed_GrafikD, 1, 0);
     grid->addWidget(FlatButton(group, ax_Grafik_, QStyle::SP_DialogOpenButton), 1, 1);

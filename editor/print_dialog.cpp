@@ -14,6 +14,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "controls/file_edit.h"
 #include "editor/hourglass.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -415,7 +416,7 @@ void Tak_DruckTXT::PdfSpeichern() {
     const QString proposed = QString::fromStdString(UserDocumentsFolder()) + PdfFileName();
     QString file = saveDialog().GetSaveFileName(this, QStringLiteral("PDF speichern"), proposed,
                                                 QStringLiteral("PDF-Dateien (*.pdf);;Alle Dateien (*)"));
-    if (file.isEmpty())
+    if (file.isEmpty() || !AcceptFileName(file))
         return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         file += QStringLiteral(".pdf");

@@ -660,6 +660,19 @@ TEST_F(DesignTest, DesktopWritesABitmapInstallsItWithoutTilingAndMinimisesTheEdi
 // ---------------------------------------------------------------------------------------------
 // Bad input
 
+TEST_F(DesignTest, DesktopRefusesAnOutputPictureNamedWithALineBreak) {
+    standardSetup();
+    Tam_Design& d = open();
+    const std::string picture = out() + "zimWandblatt\n[Control Panel\\Desktop]\nWallpaper=x.bmp";
+    d.SetOutputPicture(picture);
+    d.ax_Desktop->trigger();
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].text, QString::fromUtf8(kLineBreakInFileName));
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_EQ(registry("Wallpaper"), "<none>");
+    EXPECT_FALSE(editor_->isMinimized());
+}
+
 TEST_F(DesignTest, APictureThatCannotBeLoadedIsReportedOnceAndTheDialogStaysUsable) {
     writePictures({"a.bmp", "c.bmp"});
     writeFile(picture("b.jpg"), "kein JPEG");

@@ -226,6 +226,15 @@ TEST_F(PrintDialogTest, PdfWithoutAnyPrinter) {
     EXPECT_EQ(files.lastProposed, QString::fromStdString(documents()) + "Kalender-29.12.2008.pdf");
     EXPECT_TRUE(d.isVisible());
 
+    // A name with a line break is refused: nothing is written and the dialog stays open.
+    files.SetAnswer(QString::fromStdString(root()) + "Kalender\n[Standard]\nx=1.pdf");
+    QTest::keyClick(&d, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(errors(), std::vector<QString>{QString::fromUtf8(kLineBreakInFileName)});
+    for (const std::string& name : FilesIn(root()))
+        EXPECT_FALSE(name.starts_with("Kalender")) << name;
+    EXPECT_TRUE(d.isVisible());
+    messages_.clear();
+
     // A name without extension gets ".pdf".
     files.SetAnswer(QString::fromStdString(root() + "kalender"));
     QTest::keyClick(&d, Qt::Key_S, Qt::ControlModifier);
