@@ -20,8 +20,12 @@ int main(int argc, char** argv) {
         return 1;
     zim::Application app(argc, argv);
     zim::SetCommandLine(argc, argv);
-    // A second start ends at once and without a word.
+    // A second start ends at once and without a word; a lock that cannot be made is reported.
     const zim::TSingleInstance instance(QCoreApplication::applicationName());
+    if (!instance.Problem().empty()) {
+        zim::ShowError(instance.Problem());
+        return 1;
+    }
     if (!instance.IsFirst())
         return 0;
     int exitCode = 0;
