@@ -230,8 +230,9 @@ TEST(DesignKeys, RangesKeepThePainterArithmeticInBounds) {
     }
     EXPECT_GE(range(k::TagBreite).first, 0);
     EXPECT_GE(range(k::TagHoehe).first, 0);
-    EXPECT_EQ(range(k::Breite).first, 1);
-    EXPECT_EQ(range(k::Hoehe).first, 1);
+    // Sizes keep their sign, so that one that is not positive is refused rather than made 1.
+    EXPECT_EQ(range(k::Breite).first, -range(k::Breite).second);
+    EXPECT_EQ(range(k::Hoehe).first, -range(k::Hoehe).second);
     // A font of the largest size measures well inside an int: points * 96 / 72 pixels.
     EXPECT_LT(std::max(std::abs(range(k::CountdownFont).first), range(k::CountdownFont).second) * 96 / 72,
               10000);
