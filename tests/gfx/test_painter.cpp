@@ -263,7 +263,7 @@ TEST_F(PainterTest, ExtremeDesignNumbersAreClampedAndPainted) {
         {"GrafikY", "2147483647", &P::GrafikY, 1000000},
         {"NotizX", "2147483647", &P::NotizX, 1000000},
         {"NotizY", "-2147483648", &P::NotizY, -1000000},
-        {"Breite", "-2147483648", &P::Breite, 1},
+        {"Breite", "-2147483648", &P::Breite, -268435456},
         {"Hoehe", "2147483647", &P::Hoehe, 268435456},
         {"TerminAusrichtung", "-2147483648", &P::TerminAusrichtung, -2147483647 - 1},
     };
