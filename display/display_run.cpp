@@ -89,10 +89,10 @@ std::unique_ptr<TzimWandblattIni>& PreparedProducer() {
 
 }  // namespace
 
-void PrepareDisplay(std::unique_ptr<EarlyCanvas> early) {
+void PrepareDisplay() {
     try {
         auto producer = MakeProducer();
-        producer->PrepareCanvas(std::move(early));
+        producer->PrepareCanvas();
         PreparedProducer() = std::move(producer);
     } catch (const std::exception&) {
         // The run reads everything again and reports what fails, once its messages can be shown.
@@ -128,9 +128,6 @@ DisplayRunResult RunDisplay() {
             days.Fill(day, p->Bundesland, day.ReferenceDate, day.Date);
         });
         result.exitCode = produced ? 0 : 1;
-        // What the next run's start begins before Qt is loaded.
-        if (produced)
-            RecordDesign(CanvasRecordFile(), EarlyDesignOf(p->RenderedDesign()));
     });
     if (outcome != WorkOutcome::Completed)
         result.exitCode = 1;

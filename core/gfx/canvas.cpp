@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 
 #include <cstdlib>
-#include <new>
 
 #include "core/design.h"
 #include "core/gfx/image_memory.h"
@@ -39,17 +38,6 @@ QImage MakeCanvasImage(int width, int height, const QColor& fill) {
     image.setDotsPerMeterX(kDotsPerMeter96);
     image.setDotsPerMeterY(kDotsPerMeter96);
     image.fill(fill);
-    return image;
-}
-
-QImage CanvasImageOver(PixelMemory* memory, int width, int height, qsizetype bytesPerLine) {
-    QImage image(memory->pixels, width, height, bytesPerLine, QImage::Format_RGB32, UnmapPixelMemory, memory);
-    if (image.isNull()) {
-        UnmapPixelMemory(memory);
-        throw std::bad_alloc();
-    }
-    image.setDotsPerMeterX(kDotsPerMeter96);
-    image.setDotsPerMeterY(kDotsPerMeter96);
     return image;
 }
 

@@ -15,7 +15,6 @@
 
 #include "core/colors.h"
 #include "core/fonts.h"
-#include "core/gfx/pixel_memory.h"
 
 namespace zim {
 
@@ -93,8 +92,6 @@ private:
 // Makes a wallpaper-sized image at 96 DPI, so fonts measure as on the Windows screen, filled
 // with `fill`.
 QImage MakeCanvasImage(int width, int height, const QColor& fill = Qt::white);
-// A canvas image over pixel memory made elsewhere (RGB32, not filled here), which it frees.
-QImage CanvasImageOver(PixelMemory* memory, int width, int height, qsizetype bytesPerLine);
 
 // Loads the font configuration and the font of the spec as an ImageCanvas would, so that the
 // first text drawn does not wait for them.
