@@ -1,6 +1,7 @@
 #include "display/display_run.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "core/command_line.h"
 #include "core/data_folder.h"
 #include "core/day_model.h"
+#include "core/gfx/canvas.h"
 #include "core/gfx/producer.h"
 #include "core/holidays.h"
 #include "platform/ini_file.h"
@@ -87,10 +89,17 @@ std::unique_ptr<TzimWandblattIni>& PreparedProducer() {
     return producer;
 }
 
+// The font configuration PrepareDisplay started loading, until the run waits for it.
+std::future<void>& PreparedFonts() {
+    static std::future<void> fonts;
+    return fonts;
+}
+
 }  // namespace
 
 void PrepareDisplay() {
     try {
+        PreparedFonts() = StartLoadingFontConfiguration();
         auto producer = MakeProducer();
         producer->PrepareCanvas();
         PreparedProducer() = std::move(producer);
@@ -123,6 +132,8 @@ DisplayRunResult RunDisplay() {
         const DayEntries days(*entries, EntryKeys());
         ownEntries.reset();
         result.caption += " " + producer->OutputFolder + "zimWandblatt.bmp";
+        if (PreparedFonts().valid())
+            PreparedFonts().get();
         TzimWandblattIni* p = producer.get();
         const bool produced = p->Produce([p, &days](TKalenderTagRecord& day) {
             days.Fill(day, p->Bundesland, day.ReferenceDate, day.Date);

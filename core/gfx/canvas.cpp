@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
 
 #include "core/design.h"
@@ -39,6 +41,10 @@ QImage MakeCanvasImage(int width, int height, const QColor& fill) {
     image.setDotsPerMeterY(kDotsPerMeter96);
     image.fill(fill);
     return image;
+}
+
+std::future<void> StartLoadingFontConfiguration() {
+    return std::async(std::launch::async, [] { FcInit(); });
 }
 
 void LoadCanvasFont(const TFontSpec& font) {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRect>
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -96,5 +97,9 @@ QImage MakeCanvasImage(int width, int height, const QColor& fill = Qt::white);
 // Loads the font configuration and the font of the spec as an ImageCanvas would, so that the
 // first text drawn does not wait for them.
 void LoadCanvasFont(const TFontSpec& font);
+// Reads the system's font configuration and font caches (fontconfig) on a second thread, which
+// needs no application object and takes longer than decoding a wallpaper's picture. Wait for it
+// before anything measures or draws text, or the text loads the configuration a second time.
+std::future<void> StartLoadingFontConfiguration();
 
 }  // namespace zim
