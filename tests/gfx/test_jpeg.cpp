@@ -204,8 +204,9 @@ TEST_F(PicturesTest, AJpegWrittenInStripsDecodesToThePixelsOfOneEncode) {
         const std::string written = readFile(strips);
         const bool joined = written.find("\xFF\xD7") != std::string::npos;
         EXPECT_EQ(joined, c.height >= 256 && processors >= 2);
-        if (!joined)
+        if (!joined) {
             EXPECT_EQ(written.find("\xFF\xD0"), std::string::npos) << "restart markers without strips";
+        }
         EXPECT_EQ(readFile(whole).find("\xFF\xD0"), std::string::npos);
     }
 }
