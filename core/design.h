@@ -1,8 +1,9 @@
 #pragma once
 // The design keys of section "Standard" (and of the per-image design files), declared once:
-// type, the start value of the painter, the value the editor's options page shows for a
-// missing key, whether the key belongs to a per-image design, and the range a number read for
-// it is clamped to.
+// how the value is stored, the painter's field it sets, the start value of the painter, the
+// value the editor's options page shows for a missing key, whether the key belongs to a
+// per-image design, and the range a number read for it is clamped to. Setting the defaults,
+// reading a design file and clamping its numbers walk that table.
 //
 // The ranges keep every sum and product the painter and the canvas form from them inside an
 // int, and every coordinate they hand to Qt far inside what its fixed-point raster takes
@@ -24,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/colors.h"
 
@@ -110,9 +112,51 @@ struct TDesignDefault {
     int offset = 0;
 };
 
+// The design values of the painter (TzimWandblattPainter derives from this): one field for each
+// key of the table that the painter's design reader sets. The values come from the table
+// (ResetDesign), never from initialisers here.
+struct TDesignValues {
+    int Breite = 0;
+    int Hoehe = 0;
+    int XOffset = 0;
+    int YOffset = 0;
+    int GrafikX = 0;
+    int GrafikY = 0;
+    int NotizX = 0;
+    int NotizY = 0;
+    int TagBreite = 0;
+    int TagHoehe = 0;
+    int TagRand = 0;
+    int TerminAusrichtung = 0;
+    TColor FarbeSA = 0;
+    TColor FarbeSO = 0;
+    TColor FarbeFT = 0;
+    TColor FarbeNormal = 0;
+    TColor FarbeHG = 0;
+    TColor FarbeHeute = 0;
+    TColor FarbeTransparent = 0;
+    TColor FarbeGitter = 0;
+    TColor FarbeSchrift = 0;
+    TColor NotizHG = 0;
+    std::string CountdownFont;
+    bool MitTerminDesign = false;
+    TColor FarbeTerminTVG = 0, FarbeTerminTHG = 0;
+    TColor FarbeTerminGVG = 0, FarbeTerminGHG = 0;
+    TColor FarbeTerminZVG = 0, FarbeTerminZHG = 0;
+    TColor FarbeTerminYVG = 0, FarbeTerminYHG = 0;
+    TColor FarbeTerminMVG = 0, FarbeTerminMHG = 0;
+    bool MitTagesHintergrundbild = false;
+};
+
+// The painter's field of a key: integers and colours (both int), booleans, fonts and texts;
+// none for the keys the painter's user reads (mode, output, pictures, federal state).
+using TDesignField =
+    std::variant<std::monostate, int TDesignValues::*, bool TDesignValues::*, std::string TDesignValues::*>;
+
 struct TDesignKey {
     std::string_view key;
     TDesignType type;
+    TDesignField field;
     // Before any file is read. AusgabeAls and Bundesland: the value for a missing key; a new
     // producer itself starts with 1 and Baden-Württemberg, which stay without a data file.
     TDesignDefault painterDefault;
@@ -121,6 +165,8 @@ struct TDesignKey {
     // Integer keys: the value itself; font keys: the size. Unused for the other types.
     int minimum;
     int maximum;
+    // Read only when the same file turns MitTerminDesign on (the colours of the entry kinds).
+    bool onlyWithTerminDesign = false;
 };
 
 // Every design key, in the order of the key table.
@@ -143,6 +189,18 @@ int PainterDefaultInt(std::string_view key, const TDesignEnv& env = {});
 TColor PainterDefaultColor(std::string_view key);
 int EditorDefaultInt(std::string_view key, const TDesignEnv& env = {});
 TColor EditorDefaultColor(std::string_view key);
+
+// Every field of the table to its painter default; the screen size of `env` for Breite and Hoehe.
+void ResetDesign(TDesignValues& design, const TDesignEnv& env);
+// The painter's design reader: every key of the table with a field, read from section
+// "Standard". A missing key, or one that does not convert, keeps the field's value, except the
+// booleans, which fall back to their painter default (false); the colours of the entry kinds are
+// read only when the file turns MitTerminDesign on. Numbers are clamped to their ranges.
+void ReadDesign(const IniFile& ini, TDesignValues& design);
+// The painter's field of an integer or colour key; std::invalid_argument for a key without one.
+int TDesignValues::*DesignNumberField(std::string_view key);
+// Every integer field brought into the range of its key.
+void ClampDesign(TDesignValues& design);
 
 // The value clamped to the key's range; unchanged for a key without one.
 int ClampDesignNumber(std::string_view key, int value);

@@ -1,6 +1,7 @@
 #include "display/display_run.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "core/command_line.h"
 #include "core/data_folder.h"
 #include "core/day_model.h"
+#include "core/gfx/canvas.h"
 #include "core/gfx/producer.h"
 #include "core/holidays.h"
 #include "platform/ini_file.h"
@@ -87,12 +89,19 @@ std::unique_ptr<TzimWandblattIni>& PreparedProducer() {
     return producer;
 }
 
+// The font configuration PrepareDisplay started loading, until the run waits for it.
+std::future<void>& PreparedFonts() {
+    static std::future<void> fonts;
+    return fonts;
+}
+
 }  // namespace
 
-void PrepareDisplay(std::unique_ptr<EarlyCanvas> early) {
+void PrepareDisplay() {
     try {
+        PreparedFonts() = StartLoadingFontConfiguration();
         auto producer = MakeProducer();
-        producer->PrepareCanvas(std::move(early));
+        producer->PrepareCanvas();
         PreparedProducer() = std::move(producer);
     } catch (const std::exception&) {
         // The run reads everything again and reports what fails, once its messages can be shown.
@@ -123,14 +132,13 @@ DisplayRunResult RunDisplay() {
         const DayEntries days(*entries, EntryKeys());
         ownEntries.reset();
         result.caption += " " + producer->OutputFolder + "zimWandblatt.bmp";
+        if (PreparedFonts().valid())
+            PreparedFonts().get();
         TzimWandblattIni* p = producer.get();
         const bool produced = p->Produce([p, &days](TKalenderTagRecord& day) {
             days.Fill(day, p->Bundesland, day.ReferenceDate, day.Date);
         });
         result.exitCode = produced ? 0 : 1;
-        // What the next run's start begins before Qt is loaded.
-        if (produced)
-            RecordDesign(CanvasRecordFile(), EarlyDesignOf(p->RenderedDesign()));
     });
     if (outcome != WorkOutcome::Completed)
         result.exitCode = 1;

@@ -3,10 +3,7 @@
 // ends. Also the day listing of the command line (--liste).
 
 #include <iosfwd>
-#include <memory>
 #include <string>
-
-#include "core/gfx/early_canvas.h"
 
 #include "zim_version.h"
 
@@ -20,10 +17,9 @@ struct DisplayRunResult {
 };
 
 // Reads the data file and starts making the wallpaper's canvas with its background picture on
-// a second thread, before the program's application object exists; RunDisplay takes both. A
-// canvas the program's start began (StartRecordedCanvas) is taken over when the design is the
-// one it was begun for. Failures are left for RunDisplay to meet and report.
-void PrepareDisplay(std::unique_ptr<EarlyCanvas> early = nullptr);
+// a second thread, before the program's application object exists; RunDisplay takes both.
+// Failures are left for RunDisplay to meet and report.
+void PrepareDisplay();
 
 // The whole run: data file, producer, entries file (/Termin= or the data file), key lists,
 // production. Failures are reported through the message presenter, never raised.

@@ -1,13 +1,10 @@
 // zimWandblatt_Anzeigen: renders the wallpaper once from the data file, installs it and ends.
-// The module its start loads (program_module.h).
 
 #include <iostream>
-#include <memory>
 
 #include "controls/windowless_start.h"
 #include "core/command_line.h"
 #include "display/display_run.h"
-#include "display/program_module.h"
 #include "display/resident.h"
 
 namespace {
@@ -32,17 +29,16 @@ constexpr const char* kHelp =
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int zimWandblattAnzeigenMain(
-    int argc, char** argv, zim::EarlyCanvas* earlyCanvas) {
-    std::unique_ptr<zim::EarlyCanvas> early(earlyCanvas);
+int main(int argc, char** argv) {
     zim::ProgramStart start;
     start.help = kHelp;
     start.version = zim::kProductCaption;
     start.name = QStringLiteral("zimWandblatt");
     start.windowless = true;
-    start.beforeApplication = [&early] {
+    // The background picture decodes while the application object is made.
+    start.beforeApplication = [] {
         if (!zim::HasParameter("--liste") && !zim::HasParameter(zim::kSwitchBleiben))
-            zim::PrepareDisplay(std::move(early));
+            zim::PrepareDisplay();
     };
     return zim::RunWindowlessProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))

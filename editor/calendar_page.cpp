@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dates.h"
+#include "core/design.h"
 #include "core/federal_states.h"
 #include "core/holidays.h"
 #include "platform/ini_file.h"
@@ -45,15 +46,22 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 void ReadKalenderSettings(const IniFile& file, TKalenderRecord& rec) {
-    rec.Modus = file.readInteger(kStandard, "Modus", 1);
-    rec.AusgabeAls = file.readInteger(kStandard, "AusgabeAls", 0);
-    rec.GrafikD = file.readString(kStandard, "GrafikD", "");
-    rec.GrafikV = file.readString(kStandard, "GrafikV", "");
-    rec.TagBreite = file.readInteger(kStandard, "TagBreite", 80);
-    rec.TagHoehe = file.readInteger(kStandard, "TagHoehe", 60);
-    rec.TagRand = file.readInteger(kStandard, "TagRand", 2);
-    rec.TerminAusrichtung = file.readInteger(kStandard, "TerminAusrichtung", 1);
-    rec.Bundesland = file.readString(kStandard, "Bundesland", "SN");
+    // The fixed defaults are the painter's.
+    const auto integer = [&](std::string_view key) {
+        return file.readInteger(kStandard, key, PainterDefaultInt(key));
+    };
+    const auto text = [&](std::string_view key) {
+        return file.readString(kStandard, key, PainterDefaultText(key, {}));
+    };
+    rec.Modus = integer(design_key::Modus);
+    rec.AusgabeAls = integer(design_key::AusgabeAls);
+    rec.GrafikD = text(design_key::GrafikD);
+    rec.GrafikV = text(design_key::GrafikV);
+    rec.TagBreite = integer(design_key::TagBreite);
+    rec.TagHoehe = integer(design_key::TagHoehe);
+    rec.TagRand = integer(design_key::TagRand);
+    rec.TerminAusrichtung = integer(design_key::TerminAusrichtung);
+    rec.Bundesland = text(design_key::Bundesland);
     rec.FarbeSA = ReadColor(file, kStandard, "FarbeSA", rec.FarbeSA);
     rec.FarbeSO = ReadColor(file, kStandard, "FarbeSO", rec.FarbeSO);
     rec.FarbeFT = ReadColor(file, kStandard, "FarbeFT", rec.FarbeFT);

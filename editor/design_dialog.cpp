@@ -33,53 +33,51 @@ namespace zim {
 
 namespace k = design_key;
 
+// The dialog's controls of the design keys; the painter's field of each comes from the design
+// key table.
 struct Tam_Design::ColorKey {
     std::string_view key;
     TzimColorButton* Tam_Design::*button;
-    TColor TzimWandblattPainter::*field;
+    TColor TDesignValues::*field() const { return DesignNumberField(key); }
     // The entry-kind colours are saved from the painter, the others from their buttons.
-    bool entryKind;
+    bool entryKind() const { return FindDesignKey(key)->onlyWithTerminDesign; }
 };
 
 struct Tam_Design::NumberKey {
     std::string_view key;
     QSpinBox* Tam_Design::*edit;
-    int TzimWandblattPainter::*field;
+    int TDesignValues::*field() const { return DesignNumberField(key); }
 };
 
 const Tam_Design::ColorKey Tam_Design::kColorKeys[] = {
-    {k::FarbeSA, &Tam_Design::bb_FarbeSA, &TzimWandblattPainter::FarbeSA, false},
-    {k::FarbeSO, &Tam_Design::bb_FarbeSO, &TzimWandblattPainter::FarbeSO, false},
-    {k::FarbeFT, &Tam_Design::bb_FarbeFT, &TzimWandblattPainter::FarbeFT, false},
-    {k::FarbeNormal, &Tam_Design::bb_FarbeNormal, &TzimWandblattPainter::FarbeNormal, false},
-    {k::FarbeHG, &Tam_Design::bb_FarbeHG, &TzimWandblattPainter::FarbeHG, false},
-    {k::FarbeHeute, &Tam_Design::bb_FarbeHeute, &TzimWandblattPainter::FarbeHeute, false},
-    {k::FarbeGitter, &Tam_Design::bb_FarbeGitter, &TzimWandblattPainter::FarbeGitter, false},
-    {k::FarbeSchrift, &Tam_Design::bb_FarbeSchrift, &TzimWandblattPainter::FarbeSchrift, false},
-    {k::FarbeTransparent, &Tam_Design::bb_FarbeTransparent, &TzimWandblattPainter::FarbeTransparent, false},
-    {k::NotizHG, &Tam_Design::bb_NotizHG, &TzimWandblattPainter::NotizHG, false},
-    {k::FarbeTerminTVG, &Tam_Design::bb_FarbeTerminTVG, &TzimWandblattPainter::FarbeTerminTVG, true},
-    {k::FarbeTerminTHG, &Tam_Design::bb_FarbeTerminTHG, &TzimWandblattPainter::FarbeTerminTHG, true},
-    {k::FarbeTerminGVG, &Tam_Design::bb_FarbeTerminGVG, &TzimWandblattPainter::FarbeTerminGVG, true},
-    {k::FarbeTerminGHG, &Tam_Design::bb_FarbeTerminGHG, &TzimWandblattPainter::FarbeTerminGHG, true},
-    {k::FarbeTerminZVG, &Tam_Design::bb_FarbeTerminZVG, &TzimWandblattPainter::FarbeTerminZVG, true},
-    {k::FarbeTerminZHG, &Tam_Design::bb_FarbeTerminZHG, &TzimWandblattPainter::FarbeTerminZHG, true},
-    {k::FarbeTerminYVG, &Tam_Design::bb_FarbeTerminYVG, &TzimWandblattPainter::FarbeTerminYVG, true},
-    {k::FarbeTerminYHG, &Tam_Design::bb_FarbeTerminYHG, &TzimWandblattPainter::FarbeTerminYHG, true},
-    {k::FarbeTerminMVG, &Tam_Design::bb_FarbeTerminMVG, &TzimWandblattPainter::FarbeTerminMVG, true},
-    {k::FarbeTerminMHG, &Tam_Design::bb_FarbeTerminMHG, &TzimWandblattPainter::FarbeTerminMHG, true},
+    {k::FarbeSA, &Tam_Design::bb_FarbeSA},
+    {k::FarbeSO, &Tam_Design::bb_FarbeSO},
+    {k::FarbeFT, &Tam_Design::bb_FarbeFT},
+    {k::FarbeNormal, &Tam_Design::bb_FarbeNormal},
+    {k::FarbeHG, &Tam_Design::bb_FarbeHG},
+    {k::FarbeHeute, &Tam_Design::bb_FarbeHeute},
+    {k::FarbeGitter, &Tam_Design::bb_FarbeGitter},
+    {k::FarbeSchrift, &Tam_Design::bb_FarbeSchrift},
+    {k::FarbeTransparent, &Tam_Design::bb_FarbeTransparent},
+    {k::NotizHG, &Tam_Design::bb_NotizHG},
+    {k::FarbeTerminTVG, &Tam_Design::bb_FarbeTerminTVG},
+    {k::FarbeTerminTHG, &Tam_Design::bb_FarbeTerminTHG},
+    {k::FarbeTerminGVG, &Tam_Design::bb_FarbeTerminGVG},
+    {k::FarbeTerminGHG, &Tam_Design::bb_FarbeTerminGHG},
+    {k::FarbeTerminZVG, &Tam_Design::bb_FarbeTerminZVG},
+    {k::FarbeTerminZHG, &Tam_Design::bb_FarbeTerminZHG},
+    {k::FarbeTerminYVG, &Tam_Design::bb_FarbeTerminYVG},
+    {k::FarbeTerminYHG, &Tam_Design::bb_FarbeTerminYHG},
+    {k::FarbeTerminMVG, &Tam_Design::bb_FarbeTerminMVG},
+    {k::FarbeTerminMHG, &Tam_Design::bb_FarbeTerminMHG},
 };
 
 const Tam_Design::NumberKey Tam_Design::kNumberKeys[] = {
-    {k::XOffset, &Tam_Design::ed_XOffset, &TzimWandblattPainter::XOffset},
-    {k::YOffset, &Tam_Design::ed_YOffset, &TzimWandblattPainter::YOffset},
-    {k::GrafikX, &Tam_Design::ed_GrafikX, &TzimWandblattPainter::GrafikX},
-    {k::GrafikY, &Tam_Design::ed_GrafikY, &TzimWandblattPainter::GrafikY},
-    {k::NotizX, &Tam_Design::ed_NotizX, &TzimWandblattPainter::NotizX},
-    {k::NotizY, &Tam_Design::ed_NotizY, &TzimWandblattPainter::NotizY},
-    {k::TagBreite, &Tam_Design::ed_TagBreite, &TzimWandblattPainter::TagBreite},
-    {k::TagHoehe, &Tam_Design::ed_TagHoehe, &TzimWandblattPainter::TagHoehe},
-    {k::TagRand, &Tam_Design::ed_TagRand, &TzimWandblattPainter::TagRand},
+    {k::XOffset, &Tam_Design::ed_XOffset},     {k::YOffset, &Tam_Design::ed_YOffset},
+    {k::GrafikX, &Tam_Design::ed_GrafikX},     {k::GrafikY, &Tam_Design::ed_GrafikY},
+    {k::NotizX, &Tam_Design::ed_NotizX},       {k::NotizY, &Tam_Design::ed_NotizY},
+    {k::TagBreite, &Tam_Design::ed_TagBreite}, {k::TagHoehe, &Tam_Design::ed_TagHoehe},
+    {k::TagRand, &Tam_Design::ed_TagRand},
 };
 
 namespace {
@@ -120,43 +118,9 @@ QAction* NewAction(QObject* owner, const char* name, const QString& caption, QKe
 
 // The painter's start values of every design field, so that a picture's design never keeps
 // what the design file of the picture selected before it set.
-void ResetDesign(TzimWandblattPainter& p) {
-    const TzimWandblattPainter fresh;
-    p.Breite = fresh.Breite;
-    p.Hoehe = fresh.Hoehe;
-    p.FarbeHG = fresh.FarbeHG;
-    p.FarbeSA = fresh.FarbeSA;
-    p.FarbeSO = fresh.FarbeSO;
-    p.FarbeFT = fresh.FarbeFT;
-    p.FarbeNormal = fresh.FarbeNormal;
-    p.FarbeHeute = fresh.FarbeHeute;
-    p.FarbeTransparent = fresh.FarbeTransparent;
-    p.FarbeGitter = fresh.FarbeGitter;
-    p.FarbeSchrift = fresh.FarbeSchrift;
-    p.NotizHG = fresh.NotizHG;
-    p.XOffset = fresh.XOffset;
-    p.YOffset = fresh.YOffset;
-    p.TagBreite = fresh.TagBreite;
-    p.TagHoehe = fresh.TagHoehe;
-    p.TagRand = fresh.TagRand;
-    p.NotizX = fresh.NotizX;
-    p.NotizY = fresh.NotizY;
-    p.GrafikX = fresh.GrafikX;
-    p.GrafikY = fresh.GrafikY;
-    p.MitTerminDesign = fresh.MitTerminDesign;
-    p.FarbeTerminTVG = fresh.FarbeTerminTVG;
-    p.FarbeTerminTHG = fresh.FarbeTerminTHG;
-    p.FarbeTerminGVG = fresh.FarbeTerminGVG;
-    p.FarbeTerminGHG = fresh.FarbeTerminGHG;
-    p.FarbeTerminZVG = fresh.FarbeTerminZVG;
-    p.FarbeTerminZHG = fresh.FarbeTerminZHG;
-    p.FarbeTerminYVG = fresh.FarbeTerminYVG;
-    p.FarbeTerminYHG = fresh.FarbeTerminYHG;
-    p.FarbeTerminMVG = fresh.FarbeTerminMVG;
-    p.FarbeTerminMHG = fresh.FarbeTerminMHG;
-    p.MitTagesHintergrundbild = fresh.MitTagesHintergrundbild;
-    p.TerminAusrichtung = fresh.TerminAusrichtung;
-    p.CountdownFont = fresh.CountdownFont;
+void ResetToPainterDefaults(TzimWandblattPainter& p) {
+    const QSize screen = ScreenSize();
+    ResetDesign(p, TDesignEnv{screen.width(), screen.height(), {}});
 }
 
 // While a preview is painted, every message goes through here: a text already shown for the
@@ -537,7 +501,7 @@ void Tam_Design::SelectPicture(int index) {
     unloadable_.clear();
     paintMessages_.clear();
     loadBackground();
-    ResetDesign(*producer_);
+    ResetToPainterDefaults(*producer_);
     producer_->LoadDesigns(currentDesignFile_, [this](TKalenderTagRecord& day) { FillSampleDay(day); });
     fillControls();
     setWindowTitle(QString::fromUtf8(kShowingCaption) +
@@ -548,10 +512,10 @@ void Tam_Design::SelectPicture(int index) {
 void Tam_Design::fillControls() {
     loading_ = true;
     for (const ColorKey& c : kColorKeys)
-        (this->*c.button)->SetColor((*producer_).*c.field);
+        (this->*c.button)->SetColor((*producer_).*c.field());
     for (const NumberKey& n : kNumberKeys) {
         QSpinBox* edit = this->*n.edit;
-        edit->setValue(std::clamp((*producer_).*n.field, edit->minimum(), edit->maximum()));
+        edit->setValue(std::clamp((*producer_).*n.field(), edit->minimum(), edit->maximum()));
     }
     // The painter centres every alignment but left and right.
     const int alignment = producer_->TerminAusrichtung;
@@ -593,7 +557,7 @@ void Tam_Design::changed() {
 
 void Tam_Design::copyValuesToPainter() {
     for (const NumberKey& n : kNumberKeys)
-        (*producer_).*n.field = (this->*n.edit)->value();
+        (*producer_).*n.field() = (this->*n.edit)->value();
     producer_->TerminAusrichtung = rg_TerminAusrichtung->ItemIndex();
     producer_->MitTagesHintergrundbild = cx_TagesHintergrundbild->isChecked();
 }
@@ -601,7 +565,7 @@ void Tam_Design::copyValuesToPainter() {
 void Tam_Design::colorDialogClosed(TzimColorButton* button) {
     for (const ColorKey& c : kColorKeys) {
         if (this->*c.button == button)
-            (*producer_).*c.field = button->Color();
+            (*producer_).*c.field() = button->Color();
     }
     if (button == bb_FarbeNormal)
         pa_Countdown->SetBackColor(button->Color());
@@ -763,7 +727,7 @@ void Tam_Design::setUserColor(TColor color) {
 std::string Tam_Design::storedValue(std::string_view key) const {
     for (const ColorKey& c : kColorKeys) {
         if (c.key == key)
-            return ColorToString(c.entryKind ? (*producer_).*c.field : (this->*c.button)->Color());
+            return ColorToString(c.entryKind() ? (*producer_).*c.field() : (this->*c.button)->Color());
     }
     for (const NumberKey& n : kNumberKeys) {
         if (n.key == key)

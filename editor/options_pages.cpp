@@ -430,7 +430,7 @@ Binding Font(TzimFontPanel* panel, std::string_view key) {
             [panel, key](const IniFile& ini, const TDesignEnv&) {
                 TFontSpec font;
                 try {
-                    TextToFont(ini.readString(S, key, std::string(DefaultCountdownFont)), font);
+                    TextToFont(ini.readString(S, key, *EditorDefaultText(key, {})), font);
                 } catch (const ConvertError&) {
                     // A hand-edited font text that cannot be read keeps the default font.
                 }

@@ -10,6 +10,11 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 deb=$(scripts/build-deb.sh "${1:-build-deb}" | tail -n 1)
 echo "package: $deb"
 lintian --fail-on error --tag-display-limit 0 "$deb"
+# Each program is one file: the package carries no library for them to load.
+if dpkg-deb -c "$deb" | grep -E '\.so(\.|$)'; then
+  echo "the package holds a library"
+  exit 1
+fi
 
 "${SUDO[@]}" dpkg -i "$deb"
 home=$(mktemp -d)

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format-14  # the version scripts/check-format.sh runs
   clang-14 libclang-rt-14-dev  # scripts/run-fuzz.sh: libFuzzer (-fsanitize=fuzzer) and the sanitizers
-  fonts-liberation fontconfig
+  fonts-liberation fontconfig libfontconfig-dev
   xvfb xauth x11-apps imagemagick
   feh x11-xserver-utils dbus-daemon  # real desktop components the wallpaper tests start
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils

@@ -2,8 +2,9 @@
 
 #include <QFontMetrics>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
-#include <new>
 
 #include "core/design.h"
 #include "core/gfx/image_memory.h"
@@ -42,15 +43,8 @@ QImage MakeCanvasImage(int width, int height, const QColor& fill) {
     return image;
 }
 
-QImage CanvasImageOver(PixelMemory* memory, int width, int height, qsizetype bytesPerLine) {
-    QImage image(memory->pixels, width, height, bytesPerLine, QImage::Format_RGB32, UnmapPixelMemory, memory);
-    if (image.isNull()) {
-        UnmapPixelMemory(memory);
-        throw std::bad_alloc();
-    }
-    image.setDotsPerMeterX(kDotsPerMeter96);
-    image.setDotsPerMeterY(kDotsPerMeter96);
-    return image;
+std::future<void> StartLoadingFontConfiguration() {
+    return std::async(std::launch::async, [] { FcInit(); });
 }
 
 void LoadCanvasFont(const TFontSpec& font) {

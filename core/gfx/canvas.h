@@ -10,12 +10,12 @@
 #include <QPainter>
 #include <QRect>
 
+#include <future>
 #include <memory>
 #include <string>
 
 #include "core/colors.h"
 #include "core/fonts.h"
-#include "core/gfx/pixel_memory.h"
 
 namespace zim {
 
@@ -93,11 +93,13 @@ private:
 // Makes a wallpaper-sized image at 96 DPI, so fonts measure as on the Windows screen, filled
 // with `fill`.
 QImage MakeCanvasImage(int width, int height, const QColor& fill = Qt::white);
-// A canvas image over pixel memory made elsewhere (RGB32, not filled here), which it frees.
-QImage CanvasImageOver(PixelMemory* memory, int width, int height, qsizetype bytesPerLine);
 
 // Loads the font configuration and the font of the spec as an ImageCanvas would, so that the
 // first text drawn does not wait for them.
 void LoadCanvasFont(const TFontSpec& font);
+// Reads the system's font configuration and font caches (fontconfig) on a second thread, which
+// needs no application object and takes longer than decoding a wallpaper's picture. Wait for it
+// before anything measures or draws text, or the text loads the configuration a second time.
+std::future<void> StartLoadingFontConfiguration();
 
 }  // namespace zim

@@ -1,22 +1,22 @@
 #include "core/gfx/pictures.h"
 
-#include "core/gfx/jpeg_phases.h"
 #include "core/gfx/picture_codecs.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,9 +27,213 @@
 namespace zim {
 
 using namespace picture_detail;
-using namespace jpeg_detail;
 
 namespace {
+
+// libjpeg-turbo's pixel layouts that are QImage::Format_RGB32 in memory (0xffRRGGBB in native
+// byte order): with alpha 0xFF when decoding, alpha ignored when encoding.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_BGRA;
+constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kJpegRgb32 = JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kJpegRgb32Input = JCS_EXT_XRGB;
+#endif
+
+// libjpeg's own bookkeeping for one decode may use this much: enough for the coefficients of a
+// progressive photo of 8000 x 6000 pixels, far less than a hostile header could ask for.
+constexpr long kJpegMemoryLimit = 384L << 20;
+
+constexpr std::uint32_t OpaqueRgb(int r, int g, int b) {
+    return 0xFF000000U | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+           static_cast<std::uint32_t>(b);
+}
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    // A file that ends early: a failure unless allowed; when allowed and rows are being read,
+    // the decode stops there (setjmp returns kStoppedAtEnd).
+    bool allowTruncated = false;
+    bool stopAtEnd = false;
+    bool truncated = false;
+};
+
+constexpr int kStoppedAtEnd = 2;
+
+extern "C" {
+
+static void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings about damaged data are tolerated, as libjpeg does. A file that ends early would be
+// completed with grey: that is a failure, or, where the caller takes partial pictures, the
+// end of what is shown.
+static void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+            if (!err->allowTruncated) {
+                JpegErrorExit(cinfo);
+            }
+            err->truncated = true;
+            if (err->stopAtEnd) {
+                std::longjmp(err->jump, kStoppedAtEnd);
+            }
+        }
+        cinfo->err->num_warnings++;
+    }
+}
+
+static void JpegOutputMessage(j_common_ptr) {}
+
+}  // extern "C"
+
+void InitErrorManager(JpegErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegErrorExit;
+    err.pub.emit_message = JpegEmitMessage;
+    err.pub.output_message = JpegOutputMessage;
+    err.message[0] = '\0';
+}
+
+struct JpegReadJob {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    bool created = false;
+
+    JpegReadJob() = default;
+    JpegReadJob(const JpegReadJob&) = delete;
+    JpegReadJob& operator=(const JpegReadJob&) = delete;
+    ~JpegReadJob() {
+        if (created) {
+            jpeg_destroy_decompress(&cinfo);
+        }
+    }
+};
+
+enum class PhaseResult { Done, Failed, StoppedAtEnd };
+
+bool JpegHeaderPhase(JpegReadJob* job, FILE* file) {
+    if (setjmp(job->err.jump)) {
+        return false;
+    }
+    job->cinfo.err = &job->err.pub;
+    jpeg_create_decompress(&job->cinfo);
+    job->created = true;
+    job->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
+    jpeg_stdio_src(&job->cinfo, file);
+    jpeg_read_header(&job->cinfo, TRUE);
+    return true;
+}
+
+// A progressive file is read whole here; an early end leaves the later scans out.
+bool JpegStartPhase(JpegReadJob* job) {
+    if (setjmp(job->err.jump)) {
+        return false;
+    }
+    job->err.stopAtEnd = false;
+    jpeg_start_decompress(&job->cinfo);
+    return true;
+}
+
+// Narrows the output to the columns from `left`, `width` wide; libjpeg widens them to its
+// block grid and says where they start.
+bool JpegCropPhase(JpegReadJob* job, JDIMENSION* left, JDIMENSION* width) {
+    if (setjmp(job->err.jump)) {
+        return false;
+    }
+    jpeg_crop_scanline(&job->cinfo, left, width);
+    return true;
+}
+
+PhaseResult JpegSkipPhase(JpegReadJob* job, JDIMENSION rows) {
+    const int jumped = setjmp(job->err.jump);
+    if (jumped) {
+        return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
+    }
+    job->err.stopAtEnd = true;
+    if (rows > 0) {
+        jpeg_skip_scanlines(&job->cinfo, rows);
+    }
+    return PhaseResult::Done;
+}
+
+// Converts `count` decoded rows from the current one on into the RGB32 pixels of the image.
+// `*done` counts the rows that were complete, also when the file ends early.
+PhaseResult JpegScanPhase(JpegReadJob* job, unsigned char* bits, std::ptrdiff_t bytesPerLine,
+                          JDIMENSION count, JDIMENSION* done) {
+    const int jumped = setjmp(job->err.jump);
+    if (jumped) {
+        return jumped == kStoppedAtEnd ? PhaseResult::StoppedAtEnd : PhaseResult::Failed;
+    }
+    job->err.stopAtEnd = true;
+    j_decompress_ptr cinfo = &job->cinfo;
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION end = std::min<JDIMENSION>(cinfo->output_height, first + count);
+    *done = 0;
+    if (cinfo->out_color_space == kJpegRgb32) {
+        // libjpeg writes RGB32 pixels itself: straight into the image's rows.
+        while (cinfo->output_scanline < end) {
+            JSAMPROW rows[16];
+            const JDIMENSION at = cinfo->output_scanline;
+            const JDIMENSION n = std::min<JDIMENSION>(16, end - at);
+            for (JDIMENSION i = 0; i < n; ++i) {
+                rows[i] = bits + (at - first + i) * bytesPerLine;
+            }
+            jpeg_read_scanlines(cinfo, rows, n);
+            *done = cinfo->output_scanline - first;
+        }
+        return PhaseResult::Done;
+    }
+    const int components = cinfo->output_components;
+    const bool adobeInverted = cinfo->saw_Adobe_marker;
+    JSAMPARRAY buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                    cinfo->output_width * components, 1);
+    while (cinfo->output_scanline < end) {
+        const JDIMENSION y = cinfo->output_scanline - first;
+        jpeg_read_scanlines(cinfo, buffer, 1);
+        const JSAMPLE* in = buffer[0];
+        auto* out = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+        for (JDIMENSION x = 0; x < cinfo->output_width; ++x, in += components) {
+            if (components == 1) {
+                out[x] = OpaqueRgb(in[0], in[0], in[0]);
+            } else {
+                // Adobe writes CMYK inverted (255 = no ink).
+                int c = adobeInverted ? in[0] : 255 - in[0];
+                int m = adobeInverted ? in[1] : 255 - in[1];
+                int yel = adobeInverted ? in[2] : 255 - in[2];
+                int k = adobeInverted ? in[3] : 255 - in[3];
+                out[x] = OpaqueRgb(c * k / 255, m * k / 255, yel * k / 255);
+            }
+        }
+        *done = y + 1;
+    }
+    return PhaseResult::Done;
+}
+
+// The message of a decode that failed: "Fehler im JPEG-Bild: " and libjpeg's words.
+std::string JpegFailureText(const char* message) {
+    return std::string("Fehler im JPEG-Bild: ") + message;
+}
+
+// Huffman-coded data spends at least one bit on every luminance block (its DC difference, in
+// any scan order), so a file with fewer bytes cannot hold the picture its header claims.
+// Arithmetic coding adapts to a picture of one colour throughout until a block costs a small
+// fraction of a bit; a byte for every 4096 blocks still takes any such picture and keeps a file
+// of a few hundred bytes from having billions of pixels decoded.
+std::uint64_t JpegLeastBytes(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.num_components < 1) {
+        return 0;
+    }
+    const std::uint64_t blocks =
+        std::uint64_t{cinfo.comp_info[0].width_in_blocks} * cinfo.comp_info[0].height_in_blocks;
+    return cinfo.arith_code ? blocks / 4096 : blocks / 8;
+}
 
 struct JpegReader {
     JpegReadJob job;
@@ -127,16 +331,9 @@ PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureReq
                          QSize(static_cast<int>(cinfo.output_width), grid.height));
         if (onto->rect().contains(rows)) {
             uchar* bits = onto->bits() + rows.top() * onto->bytesPerLine() + rows.left() * qsizetype{4};
-            std::function<bool(JDIMENSION)> progress;
-            if (request.onRowsDrawn) {
-                progress = [&request, top = rows.top()](JDIMENSION done) {
-                    request.onRowsDrawn(top + static_cast<int>(done));
-                    return true;
-                };
-            }
             JDIMENSION done = 0;
             if (JpegScanPhase(&reader.job, bits, onto->bytesPerLine(), static_cast<JDIMENSION>(grid.height),
-                              &done, progress) == PhaseResult::Failed) {
+                              &done) == PhaseResult::Failed) {
                 reader.Fail();
             }
             part.truncated = reader.job.err.truncated;
@@ -273,8 +470,8 @@ bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLin
     return true;
 }
 
-// A wallpaper is encoded in horizontal strips on several threads. Every strip is a JPEG of its
-// own with a restart marker after each MCU row; the entropy-coded data of the strips, joined
+// A tall wallpaper is encoded in horizontal strips on several threads. Every strip is a JPEG of
+// its own with a restart marker after each MCU row; the entropy-coded data of the strips, joined
 // behind the first strip's headers (given the whole height), is one baseline JPEG with a restart
 // marker after each MCU row. A restart starts the entropy coding afresh, so each strip codes the
 // same as in one encode, and the blocks are the same: the picture decodes to the same pixels.
@@ -284,6 +481,8 @@ bool JpegEncodePhase(JpegWriteJob* job, const uchar* bits, qsizetype bytesPerLin
 // libjpeg's default sampling for colour (2 x 2 luminance) makes an MCU 16 rows high.
 constexpr int kMcuRows = 16;
 constexpr int kStripUnit = 8 * kMcuRows;
+// More threads than this gain nothing at wallpaper sizes.
+constexpr int kMaxEncodeThreads = 4;
 
 // A JPEG as libjpeg writes it: the headers up to and including the SOS segment, then the
 // entropy-coded data, then EOI. Returns where the data starts, 0 when the layout is not that.
@@ -319,192 +518,105 @@ std::string_view BytesOf(const JOCTET* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-}  // namespace
+// The processors this thread may run on (its affinity, which a container or taskset narrows).
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return CPU_COUNT(&set);
+}
 
-struct JpegStreamWriter::State {
-    const uchar* bits = nullptr;
-    qsizetype bytesPerLine = 0;
-    int width = 0;
-    int height = 0;
-    int quality = 90;
-    int strips = 0;
-    std::vector<std::unique_ptr<JpegWriteJob>> jobs;
-    // Per strip: encoded without a failure.
-    std::vector<char> encoded;
-    std::function<void()> pixelsRead;
+using StripJobs = std::vector<std::unique_ptr<JpegWriteJob>>;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    int finalRows = 0;
-    int decodedRows = 0;
-    int unpaintedFrom = std::numeric_limits<int>::max();
-    // Per strip: handed to an encoder.
-    std::vector<char> taken;
-    int left = 0;
-    bool abandoned = false;
-    std::vector<std::thread> workers;
-
-    int stripTop(int i) const { return i * kStripUnit; }
-    int stripRows(int i) const { return std::min(kStripUnit, height - stripTop(i)); }
-
-    bool final(int i) const {
-        const int bottom = stripTop(i) + stripRows(i);
-        return bottom <= finalRows || (stripTop(i) >= unpaintedFrom && bottom <= decodedRows);
-    }
-
-    // The first strip not yet taken whose rows are all final, waiting for one; -1 when none is
-    // left.
-    int take() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            if (abandoned || left == 0)
-                return -1;
-            for (int i = 0; i < strips; ++i) {
-                if (!taken[static_cast<size_t>(i)] && final(i)) {
-                    taken[static_cast<size_t>(i)] = 1;
-                    --left;
-                    return i;
-                }
+// Encodes the strips of an RGB32 image on up to `threads` threads, this one among them; false
+// when a strip failed.
+bool EncodeStrips(const QImage& image, int quality, int threads, StripJobs& jobs) {
+    const int height = image.height();
+    const int strips = (height + kStripUnit - 1) / kStripUnit;
+    for (int i = 0; i < strips; ++i)
+        jobs.push_back(std::make_unique<JpegWriteJob>());
+    std::vector<char> encoded(static_cast<size_t>(strips), 0);
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < strips; i = next++) {
+            const int top = i * kStripUnit;
+            encoded[static_cast<size_t>(i)] = JpegEncodePhase(
+                jobs[static_cast<size_t>(i)].get(), image.constBits() + top * image.bytesPerLine(),
+                image.bytesPerLine(), image.width(), std::min(kStripUnit, height - top), kJpegRgb32Input, 4,
+                quality, 1);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min(threads, strips); ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                // Fewer threads: the strips are shared among those there are.
+                break;
             }
-            changed.wait(lock);
         }
+        work();
     }
-
-    void work() {
-        for (int i = take(); i >= 0; i = take()) {
-            encoded[static_cast<size_t>(i)] =
-                JpegEncodePhase(jobs[static_cast<size_t>(i)].get(), bits + stripTop(i) * bytesPerLine,
-                                bytesPerLine, width, stripRows(i), kJpegRgb32Input, 4, quality, 1);
-        }
-    }
-
-    void stopWorkers() {
-        for (auto& worker : workers) {
-            if (worker.joinable())
-                worker.join();
-        }
-    }
-};
-
-JpegStreamWriter::JpegStreamWriter(const QImage& image, int quality) : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.width = image.width();
-    s.height = image.height();
-    s.quality = std::clamp(quality, 1, 100);
-    // Nothing to encode ahead for an image finish() refuses.
-    if (image.isNull() || image.format() != QImage::Format_RGB32 || s.width > JPEG_MAX_DIMENSION ||
-        s.height > JPEG_MAX_DIMENSION)
-        return;
-    s.bits = image.constBits();
-    s.bytesPerLine = image.bytesPerLine();
-    s.strips = (s.height + kStripUnit - 1) / kStripUnit;
-    for (int i = 0; i < s.strips; ++i)
-        s.jobs.push_back(std::make_unique<JpegWriteJob>());
-    s.encoded.assign(static_cast<size_t>(s.strips), 0);
-    s.taken.assign(static_cast<size_t>(s.strips), 0);
-    s.left = s.strips;
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
-    for (int i = 1; i < std::min(threads, s.strips); ++i)
-        s.workers.emplace_back([&s] { s.work(); });
+    return std::all_of(encoded.begin(), encoded.end(), [](char ok) { return ok != 0; });
 }
 
-JpegStreamWriter::~JpegStreamWriter() {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->abandoned = true;
-    }
-    state_->changed.notify_all();
-    state_->stopWorkers();
-}
-
-void JpegStreamWriter::rowsFinal(int row, int decoded) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        decoded = std::max(decoded, row);
-        if (row <= state_->finalRows && decoded <= state_->decodedRows)
-            return;
-        state_->finalRows = std::max(state_->finalRows, row);
-        state_->decodedRows = std::max(state_->decodedRows, decoded);
-    }
-    state_->changed.notify_all();
-}
-
-void JpegStreamWriter::rowsUnpaintedFrom(int row) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->unpaintedFrom = row;
-    }
-    state_->changed.notify_all();
-}
-
-void JpegStreamWriter::whenEncoded(std::function<void()> encoded) {
-    state_->pixelsRead = std::move(encoded);
-}
-
-void JpegStreamWriter::finish(const std::string& file, const QImage& image) {
-    RequireImage(image, file);
-    if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
-        throw std::runtime_error(CannotWrite(file) + " Das Bild ist zu groß.");
-    }
-    State& s = *state_;
-    if (s.bits != image.constBits())
-        throw std::logic_error("JpegStreamWriter: the image moved");
-    rowsFinal(s.height);
-    s.work();
-    s.stopWorkers();
-    // From here on `image` is not read: its owner may free it.
-    if (s.pixelsRead)
-        s.pixelsRead();
-    for (int i = 0; i < s.strips; ++i) {
-        if (!s.encoded[static_cast<size_t>(i)]) {
-            const JpegWriteJob& job = *s.jobs[static_cast<size_t>(i)];
-            throw std::runtime_error(CannotWrite(file) + " " + job.err.message);
-        }
-    }
-
-    // Every strip must have the sampling the strips were cut for and the layout of libjpeg's files.
+// The pieces of one file joined from the strips, in order; none when a strip is not laid out
+// as libjpeg lays out its files with the sampling the strips were cut for. `headers` holds the
+// first piece.
+std::optional<std::vector<std::string_view>> JoinStrips(const StripJobs& jobs, int height,
+                                                        std::string& headers) {
     std::vector<std::size_t> starts;
-    for (const auto& job : s.jobs) {
+    for (const auto& job : jobs) {
         const std::size_t start = EntropyDataStart(job->dest.buffer, job->dest.size);
         if (job->cinfo.max_v_samp_factor * DCTSIZE != kMcuRows || start == 0 || job->dest.size < start + 2)
-            throw std::runtime_error(CannotWrite(file) + " Unerwartete Ausgabe von libjpeg.");
+            return std::nullopt;
         starts.push_back(start);
     }
-    std::string headers(BytesOf(s.jobs[0]->dest.buffer, starts[0]));
-    if (!SetFrameHeight(headers, s.height))
-        throw std::runtime_error(CannotWrite(file) + " Unerwartete Ausgabe von libjpeg.");
+    headers.assign(BytesOf(jobs[0]->dest.buffer, starts[0]));
+    if (!SetFrameHeight(headers, height))
+        return std::nullopt;
     // Each strip but the last has eight MCU rows: RST7 follows it, as in a single encode.
     static constexpr char kBetween[2] = {'\xFF', '\xD7'};
     static constexpr char kEnd[2] = {'\xFF', '\xD9'};
     std::vector<std::string_view> pieces = {headers};
-    for (int i = 0; i < s.strips; ++i) {
-        const JpegWriteJob& job = *s.jobs[static_cast<size_t>(i)];
-        const std::size_t start = starts[static_cast<size_t>(i)];
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const JpegWriteJob& job = *jobs[i];
         // The strip's data without its EOI.
-        pieces.push_back(BytesOf(job.dest.buffer + start, job.dest.size - 2 - start));
-        pieces.emplace_back(i + 1 < s.strips ? kBetween : kEnd, 2);
+        pieces.push_back(BytesOf(job.dest.buffer + starts[i], job.dest.size - 2 - starts[i]));
+        pieces.emplace_back(i + 1 < jobs.size() ? kBetween : kEnd, 2);
     }
-    ReplaceFile(file, pieces);
+    return pieces;
 }
+
+}  // namespace
 
 void WriteJpeg(const QImage& image, const std::string& file, int quality) {
     RequireImage(image, file);
     if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
         throw std::runtime_error(CannotWrite(file) + " Das Bild ist zu groß.");
     }
-    // An RGB32 image (every painted wallpaper) goes to libjpeg as it is, in strips on several
-    // threads when it is tall enough; other formats are converted to RGB first. All decode to
-    // the same pixels.
+    quality = std::clamp(quality, 1, 100);
+    // An RGB32 image (every painted wallpaper) goes to libjpeg as it is, other formats are
+    // converted to RGB first. All decode to the same pixels.
     const bool rgb32 = image.format() == QImage::Format_RGB32;
-    if (rgb32 && image.height() >= 2 * kStripUnit) {
-        JpegStreamWriter writer(image, quality);
-        writer.finish(file, image);
-        return;
+    if (const int threads = std::min(UsableProcessors(), kMaxEncodeThreads);
+        rgb32 && threads > 1 && image.height() >= 2 * kStripUnit) {
+        StripJobs strips;
+        std::string headers;
+        if (EncodeStrips(image, quality, threads, strips)) {
+            if (const auto pieces = JoinStrips(strips, image.height(), headers)) {
+                ReplaceFile(file, *pieces);
+                return;
+            }
+        }
+        // Otherwise in one piece, which reports a failure of its own.
     }
     const QImage rgb = rgb32 ? image : image.convertToFormat(QImage::Format_RGB888);
     JpegWriteJob job;
     if (!JpegEncodePhase(&job, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(),
-                         rgb32 ? kJpegRgb32Input : JCS_RGB, rgb32 ? 4 : 3, std::clamp(quality, 1, 100))) {
+                         rgb32 ? kJpegRgb32Input : JCS_RGB, rgb32 ? 4 : 3, quality)) {
         throw std::runtime_error(CannotWrite(file) + " " + job.err.message);
     }
     ReplaceFile(file, job.dest.buffer, job.dest.size);

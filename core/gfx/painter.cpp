@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -19,13 +18,10 @@
 #include "core/gfx/qt_color.h"
 #include "core/holidays.h"
 #include "platform/ini_file.h"
-#include "platform/scope_guard.h"
 
 namespace zim {
 
 namespace {
-
-constexpr const char* kStandard = "Standard";
 
 void NoteOnStandardError(const std::string& text) {
     std::cerr << text << '\n';
@@ -69,8 +65,7 @@ QSize ScreenSize() {
 
 TzimWandblattPainter::TzimWandblattPainter(Canvas* canvas) : Canvas_(canvas) {
     const QSize screen = ScreenSize();
-    Breite = screen.width();
-    Hoehe = screen.height();
+    ResetDesign(*this, TDesignEnv{screen.width(), screen.height(), {}});
     SetDate(CurrentDate());
 }
 
@@ -93,63 +88,11 @@ void TzimWandblattPainter::LoadDesign(const std::string& file) {
 }
 
 void TzimWandblattPainter::LoadDesign(const IniFile& ini) {
-    const auto color = [&](const char* key, TColor& field) { field = ReadColor(ini, kStandard, key, field); };
-    const auto integer = [&](const char* key, int& field) {
-        field = ReadDesignInteger(ini, kStandard, key, field);
-    };
-    color("FarbeSA", FarbeSA);
-    color("FarbeSO", FarbeSO);
-    color("FarbeFT", FarbeFT);
-    color("FarbeNormal", FarbeNormal);
-    color("FarbeHG", FarbeHG);
-    color("FarbeHeute", FarbeHeute);
-    color("FarbeTransparent", FarbeTransparent);
-    color("FarbeGitter", FarbeGitter);
-    color("FarbeSchrift", FarbeSchrift);
-    color("NotizHG", NotizHG);
-    integer("Hoehe", Hoehe);
-    integer("Breite", Breite);
-    integer("XOffset", XOffset);
-    integer("YOffset", YOffset);
-    integer("GrafikX", GrafikX);
-    integer("GrafikY", GrafikY);
-    integer("NotizX", NotizX);
-    integer("NotizY", NotizY);
-    integer("TerminAusrichtung", TerminAusrichtung);
-    integer("TagBreite", TagBreite);
-    integer("TagHoehe", TagHoehe);
-    integer("TagRand", TagRand);
-    CountdownFont = ini.readString(kStandard, "CountdownFont", CountdownFont);
-    MitTerminDesign = ini.readBool(kStandard, "MitTerminDesign", false);
-    if (MitTerminDesign) {
-        color("FarbeTerminTVG", FarbeTerminTVG);
-        color("FarbeTerminTHG", FarbeTerminTHG);
-        color("FarbeTerminGVG", FarbeTerminGVG);
-        color("FarbeTerminGHG", FarbeTerminGHG);
-        color("FarbeTerminZVG", FarbeTerminZVG);
-        color("FarbeTerminZHG", FarbeTerminZHG);
-        color("FarbeTerminYVG", FarbeTerminYVG);
-        color("FarbeTerminYHG", FarbeTerminYHG);
-        color("FarbeTerminMVG", FarbeTerminMVG);
-        color("FarbeTerminMHG", FarbeTerminMHG);
-    }
-    MitTagesHintergrundbild = ini.readBool(kStandard, "MitTagesHintergrundbild", false);
+    ReadDesign(ini, *this);
 }
 
 void TzimWandblattPainter::ClampDesignNumbers() {
-    namespace k = design_key;
-    const auto clamp = [](std::string_view key, int& field) { field = ClampDesignNumber(key, field); };
-    clamp(k::Breite, Breite);
-    clamp(k::Hoehe, Hoehe);
-    clamp(k::XOffset, XOffset);
-    clamp(k::YOffset, YOffset);
-    clamp(k::GrafikX, GrafikX);
-    clamp(k::GrafikY, GrafikY);
-    clamp(k::NotizX, NotizX);
-    clamp(k::NotizY, NotizY);
-    clamp(k::TagBreite, TagBreite);
-    clamp(k::TagHoehe, TagHoehe);
-    clamp(k::TagRand, TagRand);
+    ClampDesign(*this);
 }
 
 void TzimWandblattPainter::SetBrush(TColor color) {
@@ -192,77 +135,18 @@ PictureRequest BackgroundRequest(const CanvasDesign& design, QImage* canvas) {
 
 }  // namespace
 
-EarlyDesign EarlyDesignOf(const CanvasDesign& design) {
-    EarlyDesign early;
-    early.width = design.width;
-    early.height = design.height;
-    early.background = design.background.rgb() & 0xFFFFFFU;
-    early.picture = design.picture;
-    early.pictureX = design.pictureAt.x();
-    early.pictureY = design.pictureAt.y();
-    return early;
-}
-
-CanvasLoad::CanvasLoad(CanvasDesign design) : CanvasLoad(std::move(design), nullptr) {}
-
-CanvasLoad::CanvasLoad(CanvasDesign design, std::unique_ptr<EarlyCanvas> early)
-    : design_(std::move(design)), canvas_(std::make_unique<QImage>()) {
-    if (early && early->design() == EarlyDesignOf(design_) && design_.background.alpha() == 255 &&
-        early->drawing()) {
-        early_ = std::move(early);
-        *canvas_ =
-            CanvasImageOver(early_->takeMemory(), design_.width, design_.height, early_->bytesPerLine());
-        ready_ = &early_->rows();
-        const bool picture = !design_.picture.empty();
-        load_.emplace(
-            design_.picture,
-            [picture, canvas = early_.get()] {
-                canvas->wait();
-                if (!canvas->failure().empty())
-                    throw std::runtime_error(canvas->failure());
-                PicturePart part;
-                part.drawn = picture;
-                part.truncated = canvas->truncated();
-                return part;
-            },
-            std::launch::deferred);
-        return;
-    }
-    // Stopped before the picture is decoded again.
-    early.reset();
+CanvasLoad::CanvasLoad(CanvasDesign design) : design_(std::move(design)) {
     load_.emplace(design_.picture, [this] {
-        // However the load ends, whoever waits for rows goes on.
-        const ScopeGuard ended([this] {
-            ownReady_.store(kEnded, std::memory_order_release);
-            ownReady_.notify_all();
-        });
-        *canvas_ = MakeCanvasImage(design_.width, design_.height, design_.background);
+        canvas_ = MakeCanvasImage(design_.width, design_.height, design_.background);
         if (design_.picture.empty())
             return PicturePart{};
-        PictureRequest request = BackgroundRequest(design_, canvas_.get());
-        request.onRowsDrawn = [this](int row) {
-            ownReady_.store(row, std::memory_order_release);
-            ownReady_.notify_all();
-        };
-        return DecodePicture(design_.picture, request);
+        return DecodePicture(design_.picture, BackgroundRequest(design_, &canvas_));
     });
 }
 
-QImage& CanvasLoad::canvas() {
-    for (int ready = rowsReady(); ready < 0;)
-        ready = waitForMore(ready);
-    return *canvas_;
-}
-
-int CanvasLoad::waitForMore(int seen) {
-    if (early_)
-        return early_->waitForRows(seen);
-    ownReady_.wait(seen, std::memory_order_acquire);
-    return rowsReady();
-}
-
-PicturePart CanvasLoad::finish() {
-    return load_->take();
+QImage CanvasLoad::take(PicturePart& rest) {
+    rest = load_->take();
+    return std::move(canvas_);
 }
 
 CanvasDesign TzimWandblattPainter::DesignOfCanvas() const {
@@ -332,71 +216,15 @@ void TzimWandblattPainter::Paint() {
 
 void TzimWandblattPainter::PaintCalendar(const std::vector<TKalenderTagRecord>& days) {
     failedDayPictures_.clear();
-    const GridReach reach = AwaitRows ? MeasureGridReach() : GridReach{};
-    if (AwaitRows && NothingPaintedFrom)
-        NothingPaintedFrom(std::clamp(reach.bottom, 0, std::max(Hoehe, 0)));
-    PaintNote(std::min(NotizY, reach.grid));
-    PaintGrid(days, reach);
+    PaintNote();
+    PaintGrid(days);
 }
 
 int TzimWandblattPainter::GridTop() {
     return YOffset + Canvas_->textHeight("Hg") + 4;
 }
 
-std::string TzimWandblattPainter::WeekLabel(int k) const {
-    return std::to_string(IsoWeek(StartDate + 7 * k).week) + ". KW";
-}
-
-int TzimWandblattPainter::LabelFoot(int y, const std::string& label) {
-    return y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2;
-}
-
-int TzimWandblattPainter::WeekBottom(int y, const std::string& label) {
-    const int g = Canvas_->textHeight("Hg");
-    return std::max({y + TagHoehe, LabelFoot(y, label) + g, y + 2 + 2 * g + 4});
-}
-
-int TzimWandblattPainter::NoteHeight() {
-    if (NoteLines.empty())
-        return 0;
-    return Canvas_->textHeight("Hg") * static_cast<int>(NoteLines.size()) + 4;
-}
-
-TzimWandblattPainter::GridReach TzimWandblattPainter::MeasureGridReach() {
-    const int g = Canvas_->textHeight("Hg");
-    const int top = GridTop();
-    // The countdown stands on the cell's bottom and may be taller than the cell. A font text
-    // that does not convert ends the painting anyway; until then nothing counts as done.
-    int countdown = Hoehe;
-    const TFontSpec saved = Canvas_->font();
-    try {
-        TFontSpec font = saved;
-        TextToFont(CountdownFont, font);
-        font.size = ClampFontSize(font.size);
-        Canvas_->setFont(font);
-        countdown = Canvas_->textHeight("99");
-        Canvas_->setFont(saved);
-    } catch (const std::exception&) {
-        Canvas_->setFont(saved);
-    }
-    GridReach reach;
-    int below = std::numeric_limits<int>::max();
-    for (int k = 3; k >= 0; --k) {
-        const int y = top + k * (TagHoehe + TagRand);
-        const std::string label = WeekLabel(k);
-        // The label reads upwards from its foot over its width.
-        const int labelTop = LabelFoot(y, label) - Canvas_->textWidth(label) - g;
-        below = std::min({below, y, labelTop, y + TagHoehe - countdown - 3});
-        reach.fromWeek[static_cast<size_t>(k)] = below;
-    }
-    reach.grid = std::min(top - TagRand - (g + 4), below);
-    reach.bottom = WeekBottom(top + 3 * (TagHoehe + TagRand), WeekLabel(3));
-    if (const int note = NoteHeight(); note > 0)
-        reach.bottom = std::max(reach.bottom, NotizY + note);
-    return reach;
-}
-
-void TzimWandblattPainter::PaintNote(int reachTop) {
+void TzimWandblattPainter::PaintNote() {
     if (NoteLines.empty())
         return;
     const int g = Canvas_->textHeight("Hg");
@@ -404,8 +232,7 @@ void TzimWandblattPainter::PaintNote(int reachTop) {
     for (const auto& line : NoteLines)
         widest = std::max(widest, Canvas_->textWidth(line));
     const int w = widest + 4;
-    const int h = NoteHeight();
-    RowsNeeded(NotizY + h, reachTop);
+    const int h = g * static_cast<int>(NoteLines.size()) + 4;
     Canvas_->setPenColor(NotizHG);
     SetBrush(NotizHG);
     if (NotizHG != FarbeTransparent)
@@ -419,7 +246,7 @@ void TzimWandblattPainter::PaintNote(int reachTop) {
     }
 }
 
-void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days, const GridReach& reach) {
+void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days) {
     const int g = Canvas_->textHeight("Hg");
     const int top = GridTop();
     const auto colX = [&](int l) { return XOffset + l * (TagBreite + TagRand); };
@@ -427,7 +254,6 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
     // Monday = 1 .. Sunday = 7.
     const int shownWeekday = (WeekdayIndexOfDate(ShownDate) + 6) % 7 + 1;
 
-    RowsNeeded(top - TagRand, reach.grid);
     for (int c = 1; c <= 7; ++c) {
         const int x = colX(c - 1);
         TColor color = c == 6 ? FarbeSA : c == 7 ? FarbeSO : FarbeNormal;
@@ -449,24 +275,18 @@ void TzimWandblattPainter::PaintGrid(const std::vector<TKalenderTagRecord>& days
     for (int k = 0; k < 4; ++k) {
         const int y = rowY(k);
         const int x1 = XOffset - (g + 6) - TagRand;
-        const std::string label = WeekLabel(k);
-        // The label reads upwards from its foot, which may lie below its box.
-        const int labelFoot = LabelFoot(y, label);
-        RowsNeeded(WeekBottom(y, label), reach.fromWeek[static_cast<size_t>(k)]);
+        const std::string label = std::to_string(IsoWeek(StartDate + 7 * k).week) + ". KW";
         SetBrush(FarbeNormal);
         Canvas_->setPenColor(FarbeGitter);
         Canvas_->rectangle(x1, y, XOffset - TagRand, y + TagHoehe);
         // The colour the weekday names left, not that of the last entry of the week above.
         Canvas_->setFontColor(FarbeSchrift);
-        Canvas_->textOutUpwards(x1 + 4, labelFoot, label);
+        // The label reads upwards from its foot.
+        Canvas_->textOutUpwards(
+            x1 + 4, y + Canvas_->textWidth("52.KW ") - TagRand + Canvas_->textWidth(label) / 2, label);
         for (int l = 0; l < 7; ++l)
             PaintCell(colX(l), y, days[static_cast<size_t>(7 * k + l)]);
     }
-}
-
-void TzimWandblattPainter::RowsNeeded(int bottom, int reachTop) {
-    if (AwaitRows)
-        AwaitRows(std::clamp(bottom, 0, std::max(Hoehe, 0)), std::clamp(reachTop, 0, std::max(Hoehe, 0)));
 }
 
 void TzimWandblattPainter::EntryColors(std::string_view kind, std::string_view colorText, TColor& text,

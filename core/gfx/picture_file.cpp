@@ -194,8 +194,8 @@ void CheckWallpaperSize(long long width, long long height) {
 PictureLoad::PictureLoad(std::string file, PictureRequest request)
     : PictureLoad(file, [file, request] { return DecodePicture(file, request); }) {}
 
-PictureLoad::PictureLoad(std::string file, std::function<PicturePart()> decode, std::launch policy)
-    : file_(std::move(file)), part_(std::async(policy, std::move(decode))) {}
+PictureLoad::PictureLoad(std::string file, std::function<PicturePart()> decode)
+    : file_(std::move(file)), part_(std::async(std::launch::async, std::move(decode))) {}
 
 PicturePart PictureLoad::take() {
     try {

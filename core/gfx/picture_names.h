@@ -1,6 +1,6 @@
 #pragma once
-// Free of Qt, for the picture decoders and the display program's start alike: which decoder a
-// picture file goes to, and the holder of an open file.
+// For the picture decoders: which decoder a picture file goes to, and the holder of an open
+// file.
 
 #include <cstdio>
 #include <memory>

@@ -18,9 +18,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/gfx/pixel_memory.h"
-
 namespace zim {
+
+// The largest picture the decoders make and the largest wallpaper: 2^28 pixels, no side
+// longer than a JPEG side may be.
+inline constexpr long long kMaxPicturePixels = 1LL << 28;
+inline constexpr int kMaxPictureSide = 65500;
 
 // Decodes a PNG file. The image is first made empty, then takes the picture's size. Pictures
 // with alpha are laid over the picture's own background colour (bKGD chunk, white without
@@ -53,10 +56,6 @@ struct PictureRequest {
     // its own, no copy); the part then comes back drawn and without an image.
     QImage* drawOnto = nullptr;
     QPoint drawAt;
-    // While a picture is decoded straight onto drawOnto: called from the decoding thread with
-    // the row of drawOnto above which the picture is drawn, as the decode goes down. The image
-    // itself is not touched after the first call.
-    std::function<void(int)> onRowsDrawn;
 };
 
 struct PicturePart {
@@ -97,10 +96,8 @@ void LoadPicture(QImage& image, const std::string& file);
 class PictureLoad {
 public:
     explicit PictureLoad(std::string file, PictureRequest request = {});
-    // Runs `decode`, which decodes `file` (or nothing, with an empty name), on the second thread;
-    // with std::launch::deferred in take(), for a decode that runs elsewhere already.
-    PictureLoad(std::string file, std::function<PicturePart()> decode,
-                std::launch policy = std::launch::async);
+    // Runs `decode`, which decodes `file` (or nothing, with an empty name), on the second thread.
+    PictureLoad(std::string file, std::function<PicturePart()> decode);
     PicturePart take();
 
 private:
@@ -114,36 +111,11 @@ void CheckWallpaperSize(long long width, long long height);
 // Writes the image as a 24-bit uncompressed bottom-up Windows bitmap.
 void WriteBmp(const QImage& image, const std::string& file);
 
-// Writes the image as a baseline colour JPEG of the given quality (1..100).
+// Writes the image as a baseline colour JPEG of the given quality (1..100). A tall RGB32 image
+// is encoded in strips on several processors and joined into one file that decodes to the
+// pixels of a single encode; with one processor, or when libjpeg's output is not laid out as
+// the joining expects, it is encoded in one piece.
 void WriteJpeg(const QImage& image, const std::string& file, int quality = 90);
-
-// WriteJpeg for an RGB32 image that is still being painted: the picture is encoded in strips of
-// rows, and strips whose rows are final are encoded on other threads at once. The image's
-// pixels must stay where they are until finish() has returned or the writer is destroyed; rows
-// are read only once they are reported final.
-class JpegStreamWriter {
-public:
-    JpegStreamWriter(const QImage& image, int quality);
-    ~JpegStreamWriter();
-    JpegStreamWriter(const JpegStreamWriter&) = delete;
-    JpegStreamWriter& operator=(const JpegStreamWriter&) = delete;
-    // The rows above `row` will not change any more; those above `decoded` (at least `row`)
-    // hold their background, which is final on the rows nothing is painted on.
-    void rowsFinal(int row, int decoded = 0);
-    // Nothing is painted on the rows from `row` on: they are final once decoded. Once, before
-    // the rows are reported.
-    void rowsUnpaintedFrom(int row);
-    // Calls `encoded` in finish() as soon as the pixels are no longer read, before the file is
-    // written: the image may be freed from then on.
-    void whenEncoded(std::function<void()> encoded);
-    // Encodes the rest, on this thread as well, and writes the file; the image is the one
-    // given above. Failures are thrown as WriteJpeg throws them.
-    void finish(const std::string& file, const QImage& image);
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
 
 // Writes the image as an 8-bit RGB PNG, for desktops that do not show bitmaps.
 void WritePng(const QImage& image, const std::string& file);

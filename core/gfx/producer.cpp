@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "core/command_line.h"
 #include "core/data_folder.h"
@@ -66,8 +65,6 @@ struct RenderCleanup {
     ~RenderCleanup() {
         painter.SetCanvas(nullptr);
         painter.SetDayFill(nullptr);
-        painter.AwaitRows = nullptr;
-        painter.NothingPaintedFrom = nullptr;
     }
 };
 
@@ -172,11 +169,11 @@ void TzimWandblattIni::ChooseDesignOfToday() {
     ChoosePictureOfDate(0);
 }
 
-void TzimWandblattIni::PrepareCanvas(std::unique_ptr<EarlyCanvas> early) {
+void TzimWandblattIni::PrepareCanvas() {
     ChooseDesignOfToday();
     ClampDesignNumbers();
     CheckWallpaperSize(Breite, Hoehe);
-    preparedCanvas_ = std::make_unique<CanvasLoad>(DesignOfCanvas(), std::move(early));
+    preparedCanvas_ = std::make_unique<CanvasLoad>(DesignOfCanvas());
 }
 
 void TzimWandblattIni::ProduceForDate(TDayFill fill, TDateTime date) {
@@ -220,7 +217,6 @@ void TzimWandblattIni::Render(bool tile) {
     // A canvas prepared for another design (the files changed since) is dropped once its
     // thread is done.
     const CanvasDesign design = DesignOfCanvas();
-    renderedDesign_ = design;
     std::unique_ptr<CanvasLoad> load = std::move(preparedCanvas_);
     if (!load || !(load->design() == design))
         load = std::make_unique<CanvasLoad>(design);
@@ -230,75 +226,21 @@ void TzimWandblattIni::Render(bool tile) {
     font.name = "Arial";
     font.size = 8;
     LoadCanvasFont(font);
-    // Declared before the writer, whose threads may read it until the writer is destroyed.
-    QImage bitmap;
-    std::unique_ptr<JpegStreamWriter> stream;
+    PicturePart picture;
+    QImage bitmap = load->take(picture);
     {
         // The canvas's painter must have finished with the bitmap before it is written.
-        ImageCanvas canvas(load->canvas());
+        ImageCanvas canvas(bitmap);
         canvas.setFont(font);
         SetCanvas(&canvas);
-        // A JPEG is encoded strip by strip as its rows become final: decoded, and painted as far
-        // as the calendar goes.
-        if (OutputKind == 1)
-            stream = std::make_unique<JpegStreamWriter>(load->canvas(), kJpegQuality);
-        // The calendar is painted from the top while the picture decodes beneath it. Once the
-        // load has ended, what did not go straight onto the canvas is drawn before anything
-        // that reaches further down.
-        bool pictureDrawn = false;
-        const auto drawPicture = [&] {
-            const PicturePart part = load->finish();
-            DrawBackgroundPicture(design.picture.empty() ? nullptr : &part);
-            pictureDrawn = true;
-        };
-        // Nothing the calendar paints from now on reaches above this row.
-        int paintedAbove = 0;
-        const auto awaitRows = [&](int row) {
-            for (int ready = load->rowsReady();; ready = load->waitForMore(ready)) {
-                if (ready == CanvasLoad::kEnded && !pictureDrawn)
-                    drawPicture();
-                if (stream)
-                    stream->rowsFinal(std::min(paintedAbove, ready), ready);
-                if (ready >= row)
-                    return;
-            }
-        };
-        AwaitRows = [&](int bottom, int reachTop) {
-            paintedAbove = reachTop;
-            awaitRows(bottom);
-        };
-        NothingPaintedFrom = [&](int row) {
-            if (stream)
-                stream->rowsUnpaintedFrom(row);
-        };
+        DrawBackgroundPicture(design.picture.empty() ? nullptr : &picture);
         PaintCalendar(days);
-        paintedAbove = Hoehe;
-        awaitRows(CanvasLoad::kEnded);
-        AwaitRows = nullptr;
-        NothingPaintedFrom = nullptr;
         SetCanvas(nullptr);
     }
-    bitmap = load->take();
-    // Freeing a wallpaper's memory takes about as long as writing its file; once the pixels are
-    // encoded, they are freed on a thread of their own meanwhile (or here, without a thread).
-    std::jthread release;
-    if (stream) {
-        stream->whenEncoded([&release, &bitmap] {
-            try {
-                release = std::jthread([pixels = std::move(bitmap)]() mutable { pixels = QImage(); });
-            } catch (const std::system_error&) {
-                // No thread to be had: the pixels went with the closure, here.
-            }
-        });
-    }
-    Save(bitmap, tile, stream.get());
+    SaveAndInstall(bitmap, tile);
 }
 
 std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
-    return Save(bitmap, tile, nullptr);
-}
-
-std::string TzimWandblattIni::Save(const QImage& bitmap, bool tile, JpegStreamWriter* stream) {
     // Without an output folder the file name alone would land in whatever folder the program
     // was started from, and that file would become the wallpaper.
     if (OutputFolder.empty())
@@ -306,10 +248,7 @@ std::string TzimWandblattIni::Save(const QImage& bitmap, bool tile, JpegStreamWr
     std::string file;
     if (OutputKind == 1) {
         file = ReplaceExtension(OutputFile, ".jpg");
-        if (stream)
-            stream->finish(file, bitmap);
-        else
-            WriteJpeg(bitmap, file, kJpegQuality);
+        WriteJpeg(bitmap, file, kJpegQuality);
     } else {
         file = ReplaceExtension(OutputFile, ".bmp");
         WriteBmp(bitmap, file);

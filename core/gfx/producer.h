@@ -38,12 +38,9 @@ public:
     // does a wallpaper size that cannot be made (one side not positive, or too large).
     bool Produce(TDayFill fill);
     // Starts making the canvas of today's design on a second thread (colour and background
-    // picture), for the next Produce; that takes it when the design is still the same. A canvas
-    // begun before Qt was loaded is taken over when it was begun for that design. Raises what
-    // reading the design raises and a wallpaper size that cannot be made.
-    void PrepareCanvas(std::unique_ptr<EarlyCanvas> early = nullptr);
-    // The size, background colour and background picture of the last calendar made.
-    const CanvasDesign& RenderedDesign() const { return renderedDesign_; }
+    // picture), for the next Produce; that takes it when the design is still the same. Raises
+    // what reading the design raises and a wallpaper size that cannot be made.
+    void PrepareCanvas();
     // The calendar of `date`; failures are raised.
     void ProduceForDate(TDayFill fill, TDateTime date);
     // The calendar of `date` on the next picture of the list; nothing with an empty list.
@@ -92,11 +89,8 @@ private:
     // The data file's design, the shown date and today's picture with its design.
     void ChooseDesignOfToday();
     void Render(bool tile);
-    // SaveAndInstall; a JPEG with the writer that has encoded it so far, when there is one.
-    std::string Save(const QImage& bitmap, bool tile, JpegStreamWriter* stream);
 
     std::unique_ptr<CanvasLoad> preparedCanvas_;
-    CanvasDesign renderedDesign_;
     std::unique_ptr<IniFile> dataIni_;
     std::filesystem::file_time_type dataTime_;
     std::uintmax_t dataSize_ = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/design.h"
 #include "core/fields.h"
@@ -288,6 +290,81 @@ TEST_F(DesignFile, NumbersReadAreClampedToTheirKeysRange) {
     EXPECT_EQ(ClampFontSize(2147483647), 1000);
     EXPECT_EQ(ClampFontSize(-2147483647 - 1), -1000);
     EXPECT_EQ(ClampFontSize(12), 12);
+}
+
+// The painter's fields as the table names them: each key with a field has its own, and
+// ResetDesign gives each the key's painter default.
+TEST(DesignKeys, EachFieldIsNamedOnceAndResetToItsPainterDefault) {
+    std::vector<TDesignField> fields;
+    TDesignValues design;
+    ResetDesign(design, kFullHd);
+    int named = 0;
+    for (const TDesignKey& key : DesignKeys()) {
+        if (std::holds_alternative<std::monostate>(key.field))
+            continue;
+        SCOPED_TRACE(std::string(key.key));
+        ++named;
+        EXPECT_EQ(std::find(fields.begin(), fields.end(), key.field), fields.end()) << "a field named twice";
+        fields.push_back(key.field);
+        const std::string text = PainterDefaultText(key.key, kFullHd);
+        if (const auto* number = std::get_if<int TDesignValues::*>(&key.field)) {
+            EXPECT_TRUE(key.type == TDesignType::Integer || key.type == TDesignType::Color);
+            EXPECT_EQ(design.*(*number),
+                      key.type == TDesignType::Color ? StringToColor(text) : StrToInt(text));
+        } else if (const auto* flag = std::get_if<bool TDesignValues::*>(&key.field)) {
+            EXPECT_EQ(key.type, TDesignType::Bool);
+            EXPECT_EQ(design.*(*flag), text == "1");
+        } else {
+            EXPECT_EQ(design.*std::get<std::string TDesignValues::*>(key.field), text);
+        }
+    }
+    // Every key the painter's design reader reads: colours, numbers, the font and both switches.
+    EXPECT_EQ(named, 35);
+    EXPECT_EQ(design.Breite, 1920);
+    EXPECT_EQ(design.YOffset, 324);
+    EXPECT_EQ(design.NotizHG, clInfoBk);
+    EXPECT_EQ(design.CountdownFont, "Arial;10;0;0;");
+}
+
+// The design reader walks the table: every field takes its key's value; the colours of the
+// entry kinds only when the same file turns MitTerminDesign on; the two switches fall back to
+// off, the other fields keep what they held; numbers are clamped.
+TEST_F(DesignFile, TheDesignReaderSetsEveryFieldOfItsKey) {
+    const std::string file = root() + "d.ini";
+    TDesignValues design;
+    ResetDesign(design, kFullHd);
+    design.MitTagesHintergrundbild = true;
+    writeFile(
+        file,
+        "[Standard]\nBreite=800\nHoehe=600\nXOffset=-5\nYOffset=7\nGrafikX=1\nGrafikY=2\nNotizX=3\n"
+        "NotizY=4\nTagBreite=200000\nTagHoehe=61\nTagRand=3\nTerminAusrichtung=2\nFarbeSA=clRed\n"
+        "FarbeSO=clLime\nFarbeFT=clBlue\nFarbeNormal=clTeal\nFarbeHG=clNavy\nFarbeHeute=clAqua\n"
+        "FarbeTransparent=clFuchsia\nFarbeGitter=clGray\nFarbeSchrift=clMaroon\nNotizHG=clYellow\n"
+        "CountdownFont=Courier;12;1;255\nMitTerminDesign=1\nFarbeTerminTVG=clRed\nFarbeTerminMHG=clLime\n");
+    ReadDesign(IniFile(file), design);
+    EXPECT_EQ(std::tuple(design.Breite, design.Hoehe, design.XOffset, design.YOffset, design.GrafikX,
+                         design.GrafikY, design.NotizX, design.NotizY),
+              std::tuple(800, 600, -5, 7, 1, 2, 3, 4));
+    EXPECT_EQ(std::tuple(design.TagBreite, design.TagHoehe, design.TagRand, design.TerminAusrichtung),
+              std::tuple(100000, 61, 3, 2));
+    EXPECT_EQ(std::tuple(design.FarbeSA, design.FarbeSO, design.FarbeFT, design.FarbeNormal, design.FarbeHG),
+              std::tuple(clRed, clLime, clBlue, clTeal, clNavy));
+    EXPECT_EQ(std::tuple(design.FarbeHeute, design.FarbeTransparent, design.FarbeGitter, design.FarbeSchrift,
+                         design.NotizHG),
+              std::tuple(clAqua, clFuchsia, clGray, clMaroon, clYellow));
+    EXPECT_EQ(design.CountdownFont, "Courier;12;1;255");
+    EXPECT_TRUE(design.MitTerminDesign);
+    EXPECT_EQ(std::tuple(design.FarbeTerminTVG, design.FarbeTerminMHG, design.FarbeTerminGVG),
+              std::tuple(clRed, clLime, clBlack));
+    EXPECT_FALSE(design.MitTagesHintergrundbild);
+
+    // A second file without MitTerminDesign: the entry-kind colours are not read.
+    writeFile(file, "[Standard]\nFarbeHeute=clSilver\nFarbeTerminTVG=clWhite\n");
+    ReadDesign(IniFile(file), design);
+    EXPECT_FALSE(design.MitTerminDesign);
+    EXPECT_EQ(design.FarbeHeute, clSilver);
+    EXPECT_EQ(design.FarbeTerminTVG, clRed);
+    EXPECT_EQ(design.Breite, 800);
 }
 
 }  // namespace

@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -26,7 +24,6 @@
 #include "core/data_folder.h"
 #include "core/date_time.h"
 #include "core/gfx/canvas.h"
-#include "core/gfx/early_canvas.h"
 #include "core/gfx/pictures.h"
 #include "platform/messages.h"
 #include "support/gui_support.h"
@@ -400,10 +397,9 @@ TEST_F(DisplayRun, APreparedCanvasIsTakenOnlyWhileTheDesignIsTheSame) {
     fs::remove(pictureDesign);
 }
 
-// A JPEG wallpaper is encoded strip by strip while the calendar is still painted over the
-// picture: the file must be the one the finished bitmap gives (the bitmap written as BMP by the
-// same design, encoded afterwards). With a JPEG picture decoded straight onto the canvas and a
-// PNG one drawn after its decode.
+// A JPEG wallpaper is the encoding of the finished bitmap (the bitmap written as BMP by the same
+// design, encoded afterwards). With a JPEG picture decoded straight onto the canvas and a PNG
+// one drawn after its decode.
 TEST_F(DisplayRun, AJpegWallpaperIsTheEncodingOfTheFinishedBitmap) {
     SetSwitches({"/Systemdatum=10.01.2024"});
     fs::create_directories(root() + "bilder");
@@ -530,55 +526,6 @@ TEST_F(DisplayRun, TheProgramRunsWithoutADisplay) {
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 28);
     EXPECT_NE(list.out.find("10.01.2024\t\t\tT:Daten\n"), std::string::npos) << list.out;
-}
-
-TEST_F(DisplayRun, TheProgramBeginsTheCanvasOfTheLastRunAndMakesTheSameWallpaperFromIt) {
-    fs::create_directories(root() + "bilder");
-    const std::string picture = root() + "bilder/Rauschen.jpg";
-    QImage noise(200, 120, QImage::Format_RGB32);
-    for (int y = 0; y < noise.height(); ++y) {
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
-    }
-    WriteJpeg(noise, picture, 90);
-    writeData({{"GrafikD", picture}, {"GrafikX", "300"}, {"GrafikY", "150"}},
-              "[Termine]\n0000=10.01.2024;Daten;clLime;\n");
-    const ProgramRun first = RunProgram({"/Systemdatum=10.01.2024"});
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    const std::string wallpaper = readFile(bmp());
-    const EarlyDesign recorded{600, 300, static_cast<std::uint32_t>(kGrey & 0xFFFFFF), picture, 300, 150};
-    EXPECT_EQ(RecordedDesign(CanvasRecordFile()), recorded);
-
-    const std::string record = readFile(CanvasRecordFile());
-    EarlyDesign moved = recorded;
-    moved.pictureX = 10;
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"the recorded canvas", [] {}},
-        {"a canvas of another design", [&] { RecordDesign(CanvasRecordFile(), moved); }},
-        {"a damaged record", [&] { writeFile(CanvasRecordFile(), record.substr(0, record.size() / 2)); }},
-        {"no record", [&] { fs::remove(CanvasRecordFile()); }},
-    };
-    for (const auto& [name, prepare] : cases) {
-        SCOPED_TRACE(name);
-        fs::remove(bmp());
-        prepare();
-        const ProgramRun run = RunProgram({"/Systemdatum=10.01.2024"});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_TRUE(readFile(bmp()) == wallpaper) << "a different wallpaper";
-        EXPECT_EQ(RecordedDesign(CanvasRecordFile()), recorded);
-    }
-}
-
-TEST_F(DisplayRun, TheProgramSaysSoWhenItsModuleIsMissing) {
-    const std::string alone = root() + "allein/zimWandblatt_Anzeigen";
-    fs::create_directories(root() + "allein");
-    fs::copy_file(ZIM_DISPLAY_EXE, alone);
-    const ProgramRun run = RunProgram({"--version"}, QString::fromStdString(alone));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(
-        run.err.starts_with("zimWandblatt_Anzeigen: Der Programmteil zimWandblatt_Anzeigen.so kann "
-                            "nicht geladen werden: "))
-        << run.err;
 }
 
 #endif

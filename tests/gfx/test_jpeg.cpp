@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zim {
@@ -131,19 +133,57 @@ TEST_F(PicturesTest, JpegQualityIsApplied) {
     EXPECT_EQ(ReadJpegFacts(high).lumaDcQuant, 1);
 }
 
-// A picture tall enough is encoded in strips on several threads and joined with restart
-// markers: the file decodes without a warning to the pixels of one encode of the whole (the
-// RGB888 copy goes to libjpeg in one piece).
+// The processors of the calling thread, narrowed for the length of a test and given back after.
+class ProcessorsForTest {
+public:
+    explicit ProcessorsForTest(int count) {
+        sched_getaffinity(0, sizeof old_, &old_);
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+            if (CPU_ISSET(cpu, &old_)) {
+                CPU_SET(cpu, &narrowed);
+                ++kept;
+            }
+        }
+        sched_setaffinity(0, sizeof narrowed, &narrowed);
+    }
+    ~ProcessorsForTest() { sched_setaffinity(0, sizeof old_, &old_); }
+    ProcessorsForTest(const ProcessorsForTest&) = delete;
+    ProcessorsForTest& operator=(const ProcessorsForTest&) = delete;
+
+private:
+    cpu_set_t old_;
+};
+
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// A picture tall enough is encoded in strips on several processors and joined with restart
+// markers; on one processor it is encoded in one piece, without them. Either way the file decodes
+// without a warning to the pixels of one encode of the whole (the RGB888 copy goes to libjpeg in
+// one piece).
 TEST_F(PicturesTest, AJpegWrittenInStripsDecodesToThePixelsOfOneEncode) {
     struct Case {
         int width;
         int height;
+        // The processors the writer may use; 0: those the test has.
+        int processors;
     };
     // Below two strips of 128 rows, at two, one row over, uneven strips, a last strip that ends
-    // inside an MCU, widths that end inside one.
-    const Case cases[] = {{64, 255}, {333, 256}, {333, 257}, {200, 1000}, {301, 1080}, {50, 2161}};
+    // inside an MCU, widths that end inside one; and a tall picture on one processor.
+    const Case cases[] = {{64, 255, 0},   {333, 256, 0}, {333, 257, 0}, {200, 1000, 0},
+                          {301, 1080, 0}, {50, 2161, 0}, {301, 1080, 1}};
     for (const Case c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " on " +
+                     std::to_string(c.processors) + " processors");
+        std::optional<ProcessorsForTest> narrowed;
+        if (c.processors > 0)
+            narrowed.emplace(c.processors);
+        const int processors = UsableProcessors();
         const QImage image = Noise(c.width, c.height);
         const std::string strips = root() + "strips.jpg";
         const std::string whole = root() + "whole.jpg";
@@ -160,35 +200,15 @@ TEST_F(PicturesTest, AJpegWrittenInStripsDecodesToThePixelsOfOneEncode) {
         LoadPicture(fromWhole, whole);
         ASSERT_EQ(fromStrips.size(), QSize(c.width, c.height));
         EXPECT_TRUE(fromStrips == fromWhole) << "different pixels";
-        // With a second thread the strips were joined: the markers are there.
-        const bool joined = readFile(strips).find("\xFF\xD7") != std::string::npos;
-        EXPECT_EQ(joined, c.height >= 256 && std::thread::hardware_concurrency() >= 2);
+        // With a second processor the strips were joined: the markers are there.
+        const std::string written = readFile(strips);
+        const bool joined = written.find("\xFF\xD7") != std::string::npos;
+        EXPECT_EQ(joined, c.height >= 256 && processors >= 2);
+        if (!joined) {
+            EXPECT_EQ(written.find("\xFF\xD0"), std::string::npos) << "restart markers without strips";
+        }
         EXPECT_EQ(readFile(whole).find("\xFF\xD0"), std::string::npos);
     }
-}
-
-// The owner of an image written strip by strip may free it once the writer says its pixels are
-// encoded, before the file is written: the file is the one written from an image that lives on
-// (with the address sanitizer, a read of the freed pixels fails the test).
-TEST_F(PicturesTest, AStreamedImageMayBeFreedOnceItsPixelsAreEncoded) {
-    QImage image = Noise(301, 1080);
-    const QImage copy = image.copy();
-    const std::string freed = root() + "freed.jpg";
-    const std::string kept = root() + "kept.jpg";
-    int calls = 0;
-    {
-        JpegStreamWriter writer(image, 90);
-        writer.rowsFinal(540);
-        writer.whenEncoded([&] {
-            ++calls;
-            image = QImage();
-        });
-        writer.finish(freed, image);
-    }
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(image.isNull());
-    WriteJpeg(copy, kept);
-    EXPECT_EQ(readFile(freed), readFile(kept));
 }
 
 // Four solid quarters, so every decoded pixel can be checked against its place.

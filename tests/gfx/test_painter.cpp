@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -381,130 +380,6 @@ TEST_F(PainterTest, AHeldBackgroundImageIsDrawnInsteadOfLoadingThePicture) {
     painter_.BackgroundImage = QImage();
     EXPECT_THROW(Paint(D(15, 1, 2025)), std::exception);
     EXPECT_EQ(messages.messages.size(), 1u);
-}
-
-// A canvas that finds, for every drawing call, the highest and the lowest row whose pixels it
-// changed.
-class ChangedRowsCanvas : public ImageCanvas {
-public:
-    explicit ChangedRowsCanvas(QImage& image) : ImageCanvas(image), image_(image) {}
-
-    // Every call after the first AwaitRows, with what AwaitRows had said then.
-    struct Call {
-        int highestChanged;
-        int lowestChanged;
-        int awaited;
-        int reachTop;
-    };
-    std::vector<Call> calls;
-    int awaited = -1;
-    int reachTop = 0;
-
-    void rectangle(int x1, int y1, int x2, int y2) override {
-        check([&] { ImageCanvas::rectangle(x1, y1, x2, y2); });
-    }
-    void textRect(const QRect& clip, int x, int y, const std::string& text) override {
-        check([&] { ImageCanvas::textRect(clip, x, y, text); });
-    }
-    void textOutUpwards(int x, int y, const std::string& text) override {
-        check([&] { ImageCanvas::textOutUpwards(x, y, text); });
-    }
-    void draw(int x, int y, const QImage& picture) override {
-        check([&] { ImageCanvas::draw(x, y, picture); });
-    }
-    void stretchDraw(const QRect& target, const QImage& picture) override {
-        check([&] { ImageCanvas::stretchDraw(target, picture); });
-    }
-
-private:
-    template <class Op>
-    void check(Op op) {
-        const QImage before = image_.copy();
-        op();
-        if (awaited < 0)
-            return;
-        Call call{-1, -1, awaited, reachTop};
-        for (int y = 0; y < image_.height(); ++y) {
-            if (std::memcmp(before.constScanLine(y), image_.constScanLine(y),
-                            size_t(image_.bytesPerLine())) != 0) {
-                if (call.highestChanged < 0)
-                    call.highestChanged = y;
-                call.lowestChanged = y;
-            }
-        }
-        if (call.highestChanged >= 0)
-            calls.push_back(call);
-    }
-
-    QImage& image_;
-};
-
-// The calendar is painted while the picture decodes, and its finished rows are encoded
-// meanwhile: before each step the painter names the row it reaches down to and the row above
-// which nothing is painted any more (AwaitRows). No drawing call may change a row at or below
-// the one awaited for it, nor one above what was said to be done. Designs that draw beyond their
-// boxes: a countdown taller than its cell, week labels longer than their week, date lines in
-// low cells, notes below and across the grid.
-TEST_F(PainterTest, NothingIsDrawnOutsideTheRowsNamedForIt) {
-    struct Case {
-        const char* name;
-        int tagHoehe;
-        int tagRand;
-        std::string countdownFont;
-        int notizY;
-    };
-    const Case cases[] = {
-        {"roomy cells", 80, 2, "Arial;10;0;0;", 20},
-        {"countdown taller than the cell", 30, 2, "Arial;40;1;255;", 20},
-        {"labels longer than a week, low cells", 12, 0, "Arial;8;0;0;", 20},
-        {"note below the grid", 60, 4, "Arial;12;0;0;", 600},
-        {"note across the grid", 60, 4, "Arial;12;0;0;", 200},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage image = MakeCanvasImage(1000, 700);
-        ChangedRowsCanvas canvas(image);
-        TFontSpec font;
-        font.size = 8;
-        canvas.setFont(font);
-        painter_.SetCanvas(&canvas);
-        painter_.TagHoehe = c.tagHoehe;
-        painter_.TagRand = c.tagRand;
-        painter_.CountdownFont = c.countdownFont;
-        painter_.NotizY = c.notizY;
-        painter_.NoteLines = {"Notiz eins", "Notiz zwei", "Notiz drei"};
-        painter_.AwaitRows = [&canvas](int bottom, int reachTop) {
-            canvas.awaited = std::max(canvas.awaited, bottom);
-            canvas.reachTop = reachTop;
-        };
-        int unpaintedFrom = -1;
-        painter_.NothingPaintedFrom = [&](int row) {
-            EXPECT_EQ(canvas.awaited, -1) << "announced after painting began";
-            unpaintedFrom = row;
-        };
-        Paint(D(24, 12, 2024), [](TKalenderTagRecord& day) {
-            day.Texts = "Erster Termin;Zweiter Termin;Dritter Termin;";
-            day.Kinds = "T;G;Z;";
-            day.Colors = "clRed;;clLime;";
-            day.CountdownText = "12";
-        });
-        painter_.AwaitRows = nullptr;
-        painter_.NothingPaintedFrom = nullptr;
-        ASSERT_FALSE(canvas.calls.empty());
-        ASSERT_GT(unpaintedFrom, 0);
-        EXPECT_LT(unpaintedFrom, image.height()) << "the rows below the calendar are not named";
-        int reachTop = 0;
-        for (size_t i = 0; i < canvas.calls.size(); ++i) {
-            const auto& call = canvas.calls[i];
-            EXPECT_LT(call.lowestChanged, call.awaited) << "call " << i;
-            EXPECT_LT(call.lowestChanged, unpaintedFrom) << "call " << i;
-            EXPECT_GE(call.highestChanged, call.reachTop) << "call " << i;
-            // What is done stays done.
-            EXPECT_GE(call.reachTop, reachTop) << "call " << i;
-            reachTop = call.reachTop;
-        }
-    }
-    painter_.SetCanvas(canvas_.get());
 }
 
 TEST_F(PainterTest, WithoutCanvasNothingIsPainted) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build folder into a temporary DESTDIR under the prefix /usr and checks what
-# arrives: the programs (the display program with its module), the desktop entries, the icon, the AppStream data and the man pages,
+# arrives: the programs, the desktop entries, the icon, the AppStream data and the man pages,
 # each with its validator; no system-wide autostart entry; every switch of a program's --help
 # in its man page.
 set -uo pipefail
@@ -19,8 +19,8 @@ usr=$dest/usr
 for program in zimWandblatt zimWandblatt_Anzeigen zimWandblatt_Navigator; do
   [ -x "$usr/bin/$program" ] || fail "$program not installed as a program"
 done
-[ -n "$(find "$usr/lib" -path '*/zimwandblatt/zimWandblatt_Anzeigen.so' 2>/dev/null)" ] ||
-  fail "the display program's module is not installed"
+# Each program is one file: nothing is installed beside them for them to load.
+[ -z "$(find "$usr" -name '*.so*' 2>/dev/null)" ] || fail "a library is installed: $(find "$usr" -name '*.so*')"
 [ -e "$dest/etc/xdg/autostart" ] && fail "a system-wide autostart entry is installed"
 
 # Desktop entries: valid, English names with German translations, the icon of our own.
