@@ -190,7 +190,8 @@ TEST_F(KeyboardTest, TabReachesTheButtonsOfAListTabAndStopsOnlyWhereItShows) {
     for (const char* caption : {"&Neu...", "&Edit...", "&Löschen...", "&Import", "&Beenden", "&Vorschau",
                                 "N&avigator", "&Druck", "Desi&gnvorschau", "&Über"})
         EXPECT_TRUE(buttons.count(QString::fromUtf8(caption)))
-            << caption << " not among " << QStringList(buttons.begin(), buttons.end()).join("|").toStdString();
+            << caption << " not among "
+            << QStringList(buttons.begin(), buttons.end()).join("|").toStdString();
     EXPECT_EQ(w.ax_TNeu->toolTip(), "Neuen Termin anlegen (Einfg)");
     EXPECT_EQ(w.ax_TEdit->toolTip(), "Termin bearbeiten (Eingabe)");
     EXPECT_EQ(w.ax_TDel->toolTip(), "selektierte Termine löschen (Entf)");
