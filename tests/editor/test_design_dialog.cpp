@@ -239,8 +239,9 @@ TEST_F(DesignTest, ThePreviewStartsWhereTheWallpaperDoesInEveryMode) {
         standardSetup("Modus=" + std::to_string(modus) + "\n");
         Tam_Design& d = open();
         EXPECT_EQ(d.Producer().StartDate, DisplayWindowStart(EncodeDate(2024, 1, 1), modus));
-        if (modus == 0)
+        if (modus == 0) {
             EXPECT_EQ(d.Producer().StartDate, EncodeDate(2024, 1, 1));  // week 1, not 52
+        }
         dialog_.reset();
         editor_.reset();
     }
