@@ -25,8 +25,8 @@ bool MessageFacade::show(MessageKind kind, const QString& title, const QString& 
             break;
         case MessageKind::Question: {
             box.setIcon(QMessageBox::Question);
-            QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-            QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+            QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+            QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
             box.setDefaultButton(no);
             box.setEscapeButton(no);
             box.exec();

@@ -34,7 +34,8 @@ QToolButton* TzimMultiButtonPanel::AddButton(const QString& caption, const QStri
     button->setToolTip(hint);
     button->setAutoRaise(flat_);
     button->setFixedSize(kButtonWidth, kButtonHeight);
-    button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+    // Reached with Tab (never by a click), so the keyboard gets to every button.
+    button->setFocusPolicy(Qt::TabFocus);
     if (!glyph.isEmpty()) {
         // A glyph resource holds two images side by side: normal and disabled.
         QPixmap pixmap(glyph);
@@ -129,8 +130,10 @@ void TzimMultiButtonPanel::showEvent(QShowEvent* event) {
 }
 
 TzimSpeicherButtonPanel::TzimSpeicherButtonPanel(QWidget* parent) : TzimMultiButtonPanel(parent) {
-    speichern_ = AddButton(QStringLiteral("Speichern"), QString(), [this] { emit OnSpeichernClick(); });
-    abbruch_ = AddButton(QStringLiteral("Abbruch"), QString(), [this] { emit OnAbbruchClick(); });
+    speichern_ = AddButton(QStringLiteral("&Speichern"), QStringLiteral("Speichern (F2)"),
+                           [this] { emit OnSpeichernClick(); });
+    abbruch_ = AddButton(QStringLiteral("&Abbruch"), QStringLiteral("Abbruch (Esc)"),
+                         [this] { emit OnAbbruchClick(); });
     speichern_->setObjectName(QStringLiteral("bbSpeichern"));
     abbruch_->setObjectName(QStringLiteral("bbAbbruch"));
 }

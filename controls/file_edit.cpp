@@ -84,7 +84,7 @@ TzimPathEdit::TzimPathEdit(QWidget* parent) : QWidget(parent) {
     browse_ = new QToolButton(this);
     browse_->setText(QStringLiteral("…"));
     browse_->setToolTip(QStringLiteral("Durchsuchen"));
-    browse_->setFocusPolicy(Qt::NoFocus);
+    browse_->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(edit_);
     layout->addWidget(browse_);
     RefuseLineBreaks(edit_);

@@ -22,10 +22,12 @@ TzimKeyComboBox::TzimKeyComboBox(QWidget* parent) : QComboBox(parent) {
 
 void TzimKeyComboBox::SetKey(const QString& value) {
     const QString key = value.trimmed();
-    if (key == key_) {
+    const int index = keys_.indexOf(key);
+    // Unchanged, unless the box shows nothing for the key it holds (a key that was not in the
+    // list leaves the empty key behind).
+    if (key == key_ && index == currentIndex()) {
         return;
     }
-    const int index = keys_.indexOf(key);
     if (index >= 0) {
         key_ = key;
         showIndex(index);

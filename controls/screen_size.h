@@ -12,8 +12,10 @@ class IniFile;
 QSize PrimaryScreenPhysicalSize();
 
 // For a data file that does not exist yet: "Breite" and "Hoehe" of section "Standard" become
-// the primary screen's physical size (in memory; the editor's first save writes them), so the
-// wallpaper fills the screen. An existing file is left as it is.
+// the primary screen's physical size, and the calendar's place ("XOffset", "YOffset") and cells
+// ("TagBreite", "TagHoehe", "TagRand") grow with the screen's scale, so that a scaled screen
+// shows the calendar as an unscaled one does (in memory; the editor's first save writes them).
+// An existing file is left as it is.
 void SetScreenSizeOfNewDataFile(IniFile& dataFile);
 
 }  // namespace zim

@@ -99,15 +99,18 @@ TCalendarGeometry CalendarGeometry(const TPageRenderer& renderer) {
 
 void PrintAligned(TPageRenderer& renderer, const QString& text, double x, double C, int alignment) {
     constexpr double p = TCalendarGeometry::p;
+    // A text wider than the column is shortened with "…" to what fits inside its margins,
+    // instead of running over the neighbouring days and off the paper.
+    const QString shown = renderer.Elided(text, C - 4 * p);
     switch (alignment) {
         case 0:
-            renderer.PrintLeft(text, x + 2 * p);
+            renderer.PrintLeft(shown, x + 2 * p);
             break;
         case 2:
-            renderer.PrintRight(text, x + C - 2 * p);
+            renderer.PrintRight(shown, x + C - 2 * p);
             break;
         default:
-            renderer.PrintCenter(text, x + C / 2);
+            renderer.PrintCenter(shown, x + C / 2);
             break;
     }
 }

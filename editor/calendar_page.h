@@ -12,6 +12,7 @@
 #include "core/colors.h"
 #include "core/date_time.h"
 #include "core/day_model.h"
+#include "core/design.h"
 #include "editor/page_renderer.h"
 
 namespace zim {
@@ -29,23 +30,25 @@ struct TKalenderRecord {
     int TagRand = 2;
     int TerminAusrichtung = 1;
     std::string Bundesland = "SN";
-    // A colour missing from the file keeps the value of the previous print.
-    TColor FarbeSA = clBlack;
-    TColor FarbeSO = clBlack;
-    TColor FarbeFT = clBlack;
-    TColor FarbeNormal = clBlack;
-    TColor FarbeHG = clBlack;
-    TColor FarbeHeute = clBlack;
-    TColor FarbeTransparent = clBlack;
-    TColor FarbeGitter = clBlack;
-    TColor FarbeSchrift = clBlack;
+    // A colour missing from the file keeps the value of the previous print; before the first
+    // print the colours a new data file gets, so a file without colours prints like its
+    // wallpaper and not as black cells under black dates.
+    TColor FarbeSA = EditorDefaultColor(design_key::FarbeSA);
+    TColor FarbeSO = EditorDefaultColor(design_key::FarbeSO);
+    TColor FarbeFT = EditorDefaultColor(design_key::FarbeFT);
+    TColor FarbeNormal = EditorDefaultColor(design_key::FarbeNormal);
+    TColor FarbeHG = EditorDefaultColor(design_key::FarbeHG);
+    TColor FarbeHeute = EditorDefaultColor(design_key::FarbeHeute);
+    TColor FarbeTransparent = EditorDefaultColor(design_key::FarbeTransparent);
+    TColor FarbeGitter = EditorDefaultColor(design_key::FarbeGitter);
+    TColor FarbeSchrift = EditorDefaultColor(design_key::FarbeSchrift);
     int XOffset = 0;
     int YOffset = 0;
     int GrafikX = 0;
     int GrafikY = 0;
     int NotizX = 0;
     int NotizY = 0;
-    TColor NotizHG = clBlack;
+    TColor NotizHG = EditorDefaultColor(design_key::NotizHG);
 };
 
 // The settings reader of calendar printing: the fixed defaults for the first keys, the
@@ -71,7 +74,7 @@ TCalendarGeometry CalendarGeometry(const TPageRenderer& renderer);
 
 // The position a text of the column whose left edge is x is printed at, by
 // "TerminAusrichtung": 0 left-aligned at x + 2p, 2 right-aligned ending at x + C - 2p, any
-// other value centred on x + C / 2.
+// other value centred on x + C / 2; a text wider than C - 4p is shortened with "…".
 void PrintAligned(TPageRenderer& renderer, const QString& text, double x, double C, int alignment);
 
 // The week label of the column: the ISO week number followed by ". KW".

@@ -1,6 +1,7 @@
 #include "editor/design_dialog.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,8 +112,11 @@ QAction* NewAction(QObject* owner, const char* name, const QString& caption, QKe
     auto* action = new QAction(caption, owner);
     action->setObjectName(QString::fromLatin1(name));
     action->setIconText(caption);
-    if (!key.isEmpty())
+    if (!key.isEmpty()) {
         action->setShortcut(key);
+        action->setToolTip(QString(caption).remove(QLatin1Char('&')) + QStringLiteral(" (") +
+                           key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
+    }
     return action;
 }
 
@@ -192,8 +196,14 @@ Tam_Design::Tam_Design(QWidget* parent) : Tak_Form(parent) {
     producer_ = std::make_unique<TzimWandblattIni>(DataFilePath());
     std::vector<std::string> pictures;
     producer_->ListPictures(&pictures);
-    for (const std::string& picture : pictures)
-        lb->addItem(QString::fromStdString(picture));
+    // The list shows the file names, which a narrow list can show whole; the full path is the
+    // item's data and its hint.
+    for (const std::string& picture : pictures) {
+        const QString path = QString::fromStdString(picture);
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), lb);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(path);
+    }
 
     previewTimer_.setSingleShot(true);
     previewTimer_.setInterval(kPreviewDelayMs);
@@ -355,8 +365,8 @@ QWidget* Tam_Design::createEntryColorsPage() {
         row->addWidget(*kind.back);
         inner->addWidget(group);
     }
-    ax_AlleFarben =
-        NewAction(this, "ax_AlleFarben", QStringLiteral("Alle Farben wie Termine"), QKeySequence(Qt::Key_F6));
+    ax_AlleFarben = NewAction(this, "ax_AlleFarben", QStringLiteral("Alle &Farben wie Termine"),
+                              QKeySequence(Qt::Key_F6));
     addAction(ax_AlleFarben);
     inner->addWidget(NewActionButton(gb_TerminDesign, ax_AlleFarben));
     layout->addWidget(gb_TerminDesign);
@@ -369,13 +379,13 @@ QWidget* Tam_Design::createBottomGroup() {
     group->setObjectName(QStringLiteral("pa_Unten"));
     group->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(group);
-    cx_Stretch = new QCheckBox(QStringLiteral("Bildgröße anpassen"), group);
+    cx_Stretch = new QCheckBox(QStringLiteral("Bildgröße an&passen"), group);
     cx_Stretch->setObjectName(QStringLiteral("cx_Stretch"));
     cx_Stretch->setChecked(true);
-    ax_Speichern = NewAction(this, "ax_Speichern", QStringLiteral("Speichern"));
-    ax_Vorschau = NewAction(this, "ax_Vorschau", QStringLiteral("Vorschau"), QKeySequence(Qt::Key_F5));
-    ax_Desktop = NewAction(this, "ax_Desktop", QStringLiteral("Desktop"));
-    ax_Beenden = NewAction(this, "ax_Beenden", QStringLiteral("Beenden"));
+    ax_Speichern = NewAction(this, "ax_Speichern", QStringLiteral("&Speichern"));
+    ax_Vorschau = NewAction(this, "ax_Vorschau", QStringLiteral("&Vorschau"), QKeySequence(Qt::Key_F5));
+    ax_Desktop = NewAction(this, "ax_Desktop", QStringLiteral("&Desktop"));
+    ax_Beenden = NewAction(this, "ax_Beenden", QStringLiteral("&Beenden"));
     for (QAction* a : {ax_Speichern, ax_Vorschau, ax_Desktop, ax_Beenden})
         addAction(a);
     grid->addWidget(cx_Stretch, 0, 0, 1, 2);
@@ -463,6 +473,9 @@ void Tam_Design::showEvent(QShowEvent* event) {
         activated_ = true;
         FirstActivate();
     }
+    // The pictures come first: the arrow keys step through them with their designs.
+    if (!event->spontaneous())
+        lb->setFocus(Qt::OtherFocusReason);
 }
 
 void Tam_Design::FirstActivate() {
@@ -496,7 +509,7 @@ void Tam_Design::SelectPicture(int index) {
     listChanging_ = true;
     lb->setCurrentRow(index);
     listChanging_ = false;
-    currentPicture_ = lb->item(index)->text().toStdString();
+    currentPicture_ = lb->item(index)->data(Qt::UserRole).toString().toStdString();
     currentDesignFile_ = producer_->DesignFileOfPicture(currentPicture_);
     unloadable_.clear();
     paintMessages_.clear();

@@ -41,7 +41,7 @@ inline constexpr const char* kSampleKinds = "T;G;Z;Y;M;";
 // The countdown sample of every other page.
 inline constexpr const char* kSampleCountdown = "99";
 inline constexpr const char* kDesignQuestion = "Wollen Sie die Änderungen speichern?";
-inline constexpr const char* kShowingCaption = "Dieses Bild wird angezeigt am : ";
+inline constexpr const char* kShowingCaption = "Dieses Bild wird angezeigt am: ";
 // Margin of the fitted preview inside its scroll box.
 inline constexpr int kPreviewMargin = 5;
 

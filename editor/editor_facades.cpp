@@ -45,14 +45,23 @@ namespace {
 
 class StandardEntryDialogs : public TEntryDialogs {
 public:
-    bool NewTermin(TTerminRecord& r) override { return am_Termin()->NewEntry(r); }
-    bool EditTermin(TTerminRecord& r) override { return am_Termin()->EditEntry(r); }
+    bool NewTermin(TTerminRecord& r) override { return termin(false)->NewEntry(r); }
+    bool EditTermin(TTerminRecord& r) override { return termin(false)->EditEntry(r); }
+    bool NewGeburtstag(TTerminRecord& r) override { return termin(true)->NewEntry(r); }
+    bool EditGeburtstag(TTerminRecord& r) override { return termin(true)->EditEntry(r); }
     bool NewVonBis(TVonBisRecord& r) override { return am_VonBis()->NewEntry(r); }
     bool EditVonBis(TVonBisRecord& r) override { return am_VonBis()->EditEntry(r); }
     bool NewZyklisch(TZyklischRecord& r) override { return am_Zyklisch()->NewEntry(r); }
     bool EditZyklisch(TZyklischRecord& r) override { return am_Zyklisch()->EditEntry(r); }
     bool NewMulti(TMultiRecord& r, TBundesLand state) override { return am_Multi()->NewEntry(r, state); }
     bool EditMulti(TMultiRecord& r, TBundesLand state) override { return am_Multi()->EditEntry(r, state); }
+
+private:
+    static Tam_Termin* termin(bool birthday) {
+        Tam_Termin* dialog = am_Termin();
+        dialog->SetBirthday(birthday);
+        return dialog;
+    }
 };
 
 }  // namespace

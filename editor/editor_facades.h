@@ -70,6 +70,9 @@ public:
     // One-off appointments and birthdays share the appointment dialog.
     virtual bool NewTermin(TTerminRecord& r) = 0;
     virtual bool EditTermin(TTerminRecord& r) = 0;
+    // Birthdays and anniversaries: the appointment dialog under their own caption.
+    virtual bool NewGeburtstag(TTerminRecord& r) { return NewTermin(r); }
+    virtual bool EditGeburtstag(TTerminRecord& r) { return EditTermin(r); }
     virtual bool NewVonBis(TVonBisRecord& r) = 0;
     virtual bool EditVonBis(TVonBisRecord& r) = 0;
     virtual bool NewZyklisch(TZyklischRecord& r) = 0;

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ QLabel* NewLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 }
 
 TzimColorButton* NewColorButton(QWidget* parent) {
-    auto* button = new TzimColorButton(QStringLiteral("Farbe festlegen"), parent);
+    auto* button = new TzimColorButton(QStringLiteral("&Farbe festlegen"), parent);
     button->setObjectName(QStringLiteral("bb_Color"));
     // Enter on a focused button presses it through the form; the dialog has no default button.
     button->setAutoDefault(false);
@@ -77,11 +79,23 @@ QLineEdit* NewTextField(QWidget* parent) {
     return field;
 }
 
-TzimRadioGroup* NewZeitraumGiltGroup(QWidget* parent) {
-    auto* group = new TzimRadioGroup(QStringLiteral("Zeitraum gilt  "), ZeitraumGiltItems(), parent);
+namespace {
+
+TzimRadioGroup* NewDayFilterGroup(const QString& caption, QWidget* parent) {
+    auto* group = new TzimRadioGroup(caption, ZeitraumGiltItems(), parent);
     group->setObjectName(QStringLiteral("rg_Ausser"));
     group->SetItemIndex(kZeitraumGiltInitial);
     return group;
+}
+
+}  // namespace
+
+TzimRadioGroup* NewZeitraumGiltGroup(QWidget* parent) {
+    return NewDayFilterGroup(QStringLiteral("Zeitraum gilt  "), parent);
+}
+
+TzimRadioGroup* NewTerminGiltGroup(QWidget* parent) {
+    return NewDayFilterGroup(QString::fromUtf8(kTerminGilt), parent);
 }
 
 void SelectMode(TzimRadioGroup* group, int mode) {
@@ -116,7 +130,7 @@ Tak_FormF2::Tak_FormF2(QWidget* parent) : Tak_Form(parent) {
     bp->setObjectName(QStringLiteral("bp"));
     bp->SetFlat(false);
     bp->SetButtonAlignment(TzimMultiButtonPanel::Alignment::Right);
-    bp->SetbbSpeichernCaption(QStringLiteral("Speichern"));
+    bp->SetbbSpeichernCaption(QStringLiteral("&Speichern"));
     bp->SetbbSpeichernEnabled(true);
     bp->SetbbAbbruchEnabled(true);
     layout->addWidget(bp);
@@ -148,6 +162,22 @@ bool Tak_FormF2::ShowModal() {
         move(frame.topLeft());
     }
     return exec() == QDialog::Accepted;
+}
+
+void Tak_FormF2::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget* focused = focusWidget();
+        const auto* button = qobject_cast<QAbstractButton*>(focused);
+        const bool pressesButton = button && button->isEnabled() && !button->isCheckable();
+        const bool multiLine = qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused);
+        if (!pressesButton && !multiLine && ax_Speichern->isEnabled()) {
+            ax_Speichern->trigger();
+            event->accept();
+            return;
+        }
+    }
+    Tak_Form::keyPressEvent(event);
 }
 
 void Tak_FormF2::showEvent(QShowEvent* event) {
@@ -204,6 +234,10 @@ bool Tam_Termin::EditEntry(TTerminRecord& record) {
 bool Tam_Termin::NewEntry(TTerminRecord& record) {
     InitTerminRecord(record);
     return EditEntry(record);
+}
+
+void Tam_Termin::SetBirthday(bool birthday) {
+    setWindowTitle(birthday ? QStringLiteral("Geburtstag / Jahrestag") : QStringLiteral("Termin"));
 }
 
 void Tam_Termin::LoadRecord(const TTerminRecord& record) {
@@ -296,7 +330,7 @@ Tam_Zyklisch::Tam_Zyklisch(QWidget* parent) : Tak_FormF2(parent) {
         ed_Wiederholung->fontMetrics().horizontalAdvance(QStringLiteral("-0000000000")) + 16);
     ed_Bez = NewTextField(client);
     bb_Color = NewColorButton(client);
-    rg_Ausser = NewZeitraumGiltGroup(client);
+    rg_Ausser = NewTerminGiltGroup(client);
 
     QGridLayout* grid = NewClientLayout(client);
     grid->addWidget(NewLabel(QStringLiteral("Erster Termin"), ed_Datum, client), 0, 0);
@@ -329,6 +363,8 @@ bool Tam_Zyklisch::EditEntry(TZyklischRecord& record) {
 
 bool Tam_Zyklisch::NewEntry(TZyklischRecord& record) {
     InitZyklischRecord(record);
+    // "Wiederholung nach 0 Tagen" repeats nothing: a new entry starts with a useful interval.
+    record.interval = kNewInterval;
     record.mode = -1;  // not set: the dialog keeps the choice of the previous call
     return EditEntry(record);
 }

@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace zim {
 
+inline constexpr int kNewInterval = 14;  // days, the interval a new cyclic entry starts with
+
 // The choices of "Zeitraum gilt  ", in the order of the stored mode 0 .. 3.
 QStringList ZeitraumGiltItems();
 inline constexpr int kZeitraumGiltInitial = 3;  // "alle Tage"
@@ -47,6 +49,9 @@ protected:
     // The first control to take the focus whenever the dialog is shown.
     void SetFirstFocus(QWidget* control) { firstFocus_ = control; }
     void showEvent(QShowEvent* event) override;
+    // Return saves as F2 does, except where it has a meaning of its own: a line break in a
+    // multi-line field and the press of a focused push button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* client_ = nullptr;
@@ -57,6 +62,9 @@ private:
 QLineEdit* NewTextField(QWidget* parent);
 // The "Zeitraum gilt  " radio group, initially "alle Tage".
 TzimRadioGroup* NewZeitraumGiltGroup(QWidget* parent);
+// The same choice for entries that are no period (cyclic and multi-date entries).
+TzimRadioGroup* NewTerminGiltGroup(QWidget* parent);
+inline constexpr const char* kTerminGilt = "Termin gilt";
 // Selects the mode in the group when it lies between 0 and 3; any other value keeps the
 // group's current choice.
 void SelectMode(TzimRadioGroup* group, int mode);
@@ -74,6 +82,8 @@ public:
     bool EditEntry(TTerminRecord& record);
     // Initialises the record (today, empty text, yellow), then as EditEntry.
     bool NewEntry(TTerminRecord& record);
+    // The caption: "Geburtstag / Jahrestag" for birthdays and anniversaries, else "Termin".
+    void SetBirthday(bool birthday);
 
     void LoadRecord(const TTerminRecord& record);
     void ReadRecord(TTerminRecord& record) const;
@@ -111,8 +121,8 @@ public:
     explicit Tam_Zyklisch(QWidget* parent = nullptr);
 
     bool EditEntry(TZyklischRecord& record);
-    // Initialises the record (today, interval 0, empty text, yellow) and leaves the choice
-    // of "Zeitraum gilt  " as the previous call left it; then as EditEntry.
+    // Initialises the record (today, empty text, yellow) with the interval of two weeks, and
+    // leaves the choice of "Termin gilt" as the previous call left it; then as EditEntry.
     bool NewEntry(TZyklischRecord& record);
 
     void LoadRecord(const TZyklischRecord& record);

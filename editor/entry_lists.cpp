@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <numeric>
@@ -120,6 +121,64 @@ TColor ItemColor(TEntryKind kind, const TListItem& item) {
     return clWhite;
 }
 
+int TextColumn(TEntryKind kind) {
+    switch (kind) {
+        case TEntryKind::T:
+        case TEntryKind::G:
+            return 1;
+        case TEntryKind::Z:
+        case TEntryKind::Y:
+            return 2;
+        case TEntryKind::M:
+            return 0;
+    }
+    return 1;
+}
+
+QString DeleteQuestion(TEntryKind kind, int count) {
+    const bool one = count == 1;
+    switch (kind) {
+        case TEntryKind::G:
+            return one ? QStringLiteral("Soll der Geburtstag/Jahrestag gelöscht werden?")
+                       : QStringLiteral("Sollen die Geburtstage/Jahrestage gelöscht werden?");
+        case TEntryKind::Z:
+            return one ? QStringLiteral("Soll der Zeitraum gelöscht werden?")
+                       : QStringLiteral("Sollen die Zeiträume gelöscht werden?");
+        case TEntryKind::T:
+        case TEntryKind::Y:
+        case TEntryKind::M:
+            break;
+    }
+    return one ? QStringLiteral("Soll der Termin gelöscht werden?")
+               : QStringLiteral("Sollen die Termine gelöscht werden?");
+}
+
+QString ReadableDateList(const std::string& list) {
+    QStringList items;
+    size_t start = 0;
+    for (size_t end = list.find(';'); end != std::string::npos; end = list.find(';', start)) {
+        const std::string_view field = TrimField(std::string_view(list).substr(start, end - start));
+        const QString item = QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+        start = end + 1;
+        if (item.isEmpty())
+            continue;
+        const qsizetype dash = item.indexOf(QLatin1Char('-'));
+        if (dash < 0) {
+            items << item;
+            continue;
+        }
+        const QString from = item.left(dash).trimmed();
+        const QString to = item.mid(dash + 1).trimmed();
+        if (from.isEmpty())
+            items << QStringLiteral("bis ") + to;
+        else if (to.isEmpty())
+            items << QStringLiteral("ab ") + from;
+        else
+            items << from + QStringLiteral(" – ") + to;
+    }
+    return items.join(QStringLiteral(", "));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEntryListModel::TEntryListModel(TEntryKind kind, QStringList headers, QObject* parent)
@@ -143,6 +202,12 @@ int TEntryListModel::Append(TListItem item) {
 void TEntryListModel::SetItem(int row, TListItem item) {
     items_.at(static_cast<size_t>(row)) = std::move(item);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int TEntryListModel::SortKeeping(int row) {
+    const QPersistentModelIndex item(index(row, 0));
+    SortByDate();
+    return item.isValid() ? item.row() : row;
 }
 
 void TEntryListModel::RemoveRows(std::vector<int> rows) {
@@ -204,7 +269,11 @@ QVariant TEntryListModel::data(const QModelIndex& index, int role) const {
     const TListItem& item = items_[static_cast<size_t>(index.row())];
     const size_t column = static_cast<size_t>(index.column());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        return column < item.size() ? QString::fromStdString(item[column]) : QString();
+        if (column >= item.size())
+            return QString();
+        if (kind_ == TEntryKind::M && column == 1)
+            return ReadableDateList(item[column]);
+        return QString::fromStdString(item[column]);
     }
     return {};
 }
@@ -219,10 +288,8 @@ QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, i
 
 void TEntryColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (index.column() != 1)
-        return;
     const auto* model = qobject_cast<const TEntryListModel*>(index.model());
-    if (!model || index.row() >= model->Count())
+    if (!model || index.row() >= model->Count() || index.column() != TextColumn(model->Kind()))
         return;
     // The colour is read from its own sub-item, so an item whose dates cannot be read still
     // shows its colour and the drawing never fails.
@@ -266,6 +333,29 @@ TzimEntryListView::TzimEntryListView(TEntryKind kind, const std::vector<TListCol
             &TzimEntryListView::SelectionChanged);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TzimEntryListView::SelectionChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &TzimEntryListView::SelectionChanged);
+}
+
+void TzimEntryListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+            case Qt::Key_Insert:
+                emit NewRequested();
+                event->accept();
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                emit EditRequested();
+                event->accept();
+                return;
+            case Qt::Key_Delete:
+                emit DeleteRequested();
+                event->accept();
+                return;
+            default:
+                break;
+        }
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 std::vector<int> TzimEntryListView::SelectedRows() const {

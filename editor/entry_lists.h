@@ -2,7 +2,7 @@
 // The five entry lists of the main window: list items as rows of text exactly as stored, the
 // conversions between items and the records of the entry dialogs, a table model that holds
 // the items, the date sort, and the list view that paints each entry's colour behind its
-// second column.
+// text.
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -44,6 +44,13 @@ double DateSortKey(const std::string& caption);
 // The entry colour of an item for its list kind, read from the colour sub-item: white when it
 // is not a colour.
 TColor ItemColor(TEntryKind kind, const TListItem& item);
+// The column that shows the entry's text (the name of a multi-date entry), which the list
+// paints in the entry's colour.
+int TextColumn(TEntryKind kind);
+// The question before the selected entries of a list are deleted, in the singular for one.
+QString DeleteQuestion(TEntryKind kind, int count);
+// A stored multi-date list as people read it: "04.12.2025, 06.12.2025 – 08.12.2025".
+QString ReadableDateList(const std::string& list);
 
 // The items of one list. Only the list's columns are shown; every item keeps all its texts.
 class TEntryListModel : public QAbstractTableModel {
@@ -61,6 +68,8 @@ public:
     // Appends at the end, where the item stays until the next sort. Returns its row.
     int Append(TListItem item);
     void SetItem(int row, TListItem item);
+    // Sorts the list and returns the row the item of `row` has moved to.
+    int SortKeeping(int row);
     // Removes the rows (any order, duplicates allowed).
     void RemoveRows(std::vector<int> rows);
     // Latest date first; captions that are not dates (day 0) last; equal dates keep their order.
@@ -77,7 +86,7 @@ private:
     std::vector<TListItem> items_;
 };
 
-// Paints the cell of column 1 on the entry's colour, its text in the contrasting colour.
+// Paints the text column on the entry's colour, its text in the contrasting colour.
 class TEntryColorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -108,6 +117,13 @@ public:
 signals:
     // The selection changed (also by removing or replacing items).
     void SelectionChanged();
+    // The keys of a list: Insert for a new entry, Return to edit, Delete to delete.
+    void NewRequested();
+    void EditRequested();
+    void DeleteRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TEntryListModel* model_;

@@ -27,6 +27,7 @@
 #include "core/entries.h"
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
+#include "editor/about_dialog.h"
 #include "editor/calendar_print.h"
 #include "editor/design_dialog.h"
 #include "editor/hourglass.h"
@@ -69,7 +70,8 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     setObjectName(QStringLiteral("am_Main"));
     // Dates are always written "dd.mm.yyyy" by the core, whatever the locale: nothing to set.
     qApp->setProperty("HelpFile", QCoreApplication::applicationFilePath() + QStringLiteral(".hlp"));
-    setWindowTitle(EditorCaption(ContactHomePage()));
+    // "*" before the caption while there are unsaved changes.
+    setWindowTitle(QStringLiteral("[*]") + EditorCaption(ContactHomePage()));
 
     createActions();
     createToolBar();
@@ -135,57 +137,68 @@ Tam_Main::~Tam_Main() {
 // Building the window
 
 void Tam_Main::createActions() {
-    ax_Ende = NewAction(this, "ax_Ende", QStringLiteral("&Beenden"), QString());
+    ax_Ende =
+        NewAction(this, "ax_Ende", QStringLiteral("&Beenden"), QStringLiteral("Programm beenden (Alt+X)"));
     ax_Ende->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    ax_Vorschau = NewAction(this, "ax_Vorschau", QStringLiteral("Vorschau"), QString());
+    ax_Vorschau = NewAction(this, "ax_Vorschau", QStringLiteral("&Vorschau"),
+                            QStringLiteral("Speichern und das Hintergrundbild erzeugen (F9)"));
     ax_Vorschau->setShortcut(QKeySequence(Qt::Key_F9));
-    ax_Navigator = NewAction(this, "ax_Navigator", QStringLiteral("Navigator"), QString());
-    ax_Druck = NewAction(this, "ax_Druck", QStringLiteral("Druck"), QStringLiteral("Drucken des Kalenders"));
-    ax_DesignVorschau = NewAction(this, "ax_DesignVorschau", QStringLiteral("Designvorschau"), QString());
+    ax_Navigator = NewAction(this, "ax_Navigator", QStringLiteral("N&avigator"), QString());
+    ax_Druck = NewAction(this, "ax_Druck", QStringLiteral("&Druck"), QStringLiteral("Drucken des Kalenders"));
+    ax_DesignVorschau = NewAction(this, "ax_DesignVorschau", QStringLiteral("Desi&gnvorschau"), QString());
     for (QAction* a : {ax_Ende, ax_Vorschau})
         a->setShortcutContext(Qt::WindowShortcut);
 
-    ax_TNeu = NewAction(this, "ax_TNeu", QStringLiteral("Neu..."), QStringLiteral("Neuen Termin anlegen"));
-    ax_TEdit = NewAction(this, "ax_TEdit", QStringLiteral("Edit..."), QStringLiteral("Termin bearbeiten"));
-    ax_TDel = NewAction(this, "ax_TDel", QStringLiteral("Löschen..."),
-                        QStringLiteral("selektierte Termine löschen"));
-    ax_GNeu = NewAction(this, "ax_GNeu", QStringLiteral("Neu..."),
-                        QStringLiteral("Neuen jährlichen Termin anlegen"));
-    ax_GEdit = NewAction(this, "ax_GEdit", QStringLiteral("Edit..."),
-                         QStringLiteral("Jährlichen Termin bearbeiten"));
-    ax_GDel = NewAction(this, "ax_GDel", QStringLiteral("Löschen..."),
-                        QStringLiteral("selektierte jährliche Termine löschen"));
-    ax_ZNeu = NewAction(this, "ax_ZNeu", QStringLiteral("Neu..."), QStringLiteral("Neuen Zeitraum anlegen"));
-    ax_ZEdit = NewAction(this, "ax_ZEdit", QStringLiteral("Edit..."), QStringLiteral("Zeitraum bearbeiten"));
-    ax_ZDel = NewAction(this, "ax_ZDel", QStringLiteral("Löschen..."),
-                        QStringLiteral("selektierte Zeiträume löschen"));
-    ax_YNeu = NewAction(this, "ax_YNeu", QStringLiteral("Neu..."),
-                        QStringLiteral("Neuen zyklischen Termin anlegen"));
-    ax_YEdit = NewAction(this, "ax_YEdit", QStringLiteral("Edit..."),
-                         QStringLiteral("zyklischen Termin bearbeiten"));
-    ax_YDel = NewAction(this, "ax_YDel", QStringLiteral("Löschen..."),
-                        QStringLiteral("selektierte zyklische Termine löschen"));
-    ax_MNeu =
-        NewAction(this, "ax_MNeu", QStringLiteral("Neu ..."), QStringLiteral("Neuen Multitermin anlegen"));
-    ax_MEdit =
-        NewAction(this, "ax_MEdit", QStringLiteral("Edit..."), QStringLiteral("Multitermin bearbeiten"));
-    ax_MDel = NewAction(this, "ax_MDel", QStringLiteral("Löschen..."),
-                        QStringLiteral("selektierte Multitermine löschen"));
-    ax_ImportTermine = NewAction(this, "ax_ImportTermine", QStringLiteral("Import"),
+    ax_TNeu =
+        NewAction(this, "ax_TNeu", QStringLiteral("&Neu..."), QStringLiteral("Neuen Termin anlegen (Einfg)"));
+    ax_TEdit = NewAction(this, "ax_TEdit", QStringLiteral("&Edit..."),
+                         QStringLiteral("Termin bearbeiten (Eingabe)"));
+    ax_TDel = NewAction(this, "ax_TDel", QStringLiteral("&Löschen..."),
+                        QStringLiteral("selektierte Termine löschen (Entf)"));
+    ax_GNeu = NewAction(this, "ax_GNeu", QStringLiteral("&Neu..."),
+                        QStringLiteral("Neuen jährlichen Termin anlegen (Einfg)"));
+    ax_GEdit = NewAction(this, "ax_GEdit", QStringLiteral("&Edit..."),
+                         QStringLiteral("Jährlichen Termin bearbeiten (Eingabe)"));
+    ax_GDel = NewAction(this, "ax_GDel", QStringLiteral("&Löschen..."),
+                        QStringLiteral("selektierte jährliche Termine löschen (Entf)"));
+    ax_ZNeu = NewAction(this, "ax_ZNeu", QStringLiteral("&Neu..."),
+                        QStringLiteral("Neuen Zeitraum anlegen (Einfg)"));
+    ax_ZEdit = NewAction(this, "ax_ZEdit", QStringLiteral("&Edit..."),
+                         QStringLiteral("Zeitraum bearbeiten (Eingabe)"));
+    ax_ZDel = NewAction(this, "ax_ZDel", QStringLiteral("&Löschen..."),
+                        QStringLiteral("selektierte Zeiträume löschen (Entf)"));
+    ax_YNeu = NewAction(this, "ax_YNeu", QStringLiteral("&Neu..."),
+                        QStringLiteral("Neuen zyklischen Termin anlegen (Einfg)"));
+    ax_YEdit = NewAction(this, "ax_YEdit", QStringLiteral("&Edit..."),
+                         QStringLiteral("zyklischen Termin bearbeiten (Eingabe)"));
+    ax_YDel = NewAction(this, "ax_YDel", QStringLiteral("&Löschen..."),
+                        QStringLiteral("selektierte zyklische Termine löschen (Entf)"));
+    ax_MNeu = NewAction(this, "ax_MNeu", QStringLiteral("&Neu ..."),
+                        QStringLiteral("Neuen Multitermin anlegen (Einfg)"));
+    ax_MEdit = NewAction(this, "ax_MEdit", QStringLiteral("&Edit..."),
+                         QStringLiteral("Multitermin bearbeiten (Eingabe)"));
+    ax_MDel = NewAction(this, "ax_MDel", QStringLiteral("&Löschen..."),
+                        QStringLiteral("selektierte Multitermine löschen (Entf)"));
+    ax_ImportTermine = NewAction(this, "ax_ImportTermine", QStringLiteral("&Import"),
                                  QStringLiteral("Termine aus einer *.ics Datei importieren"));
-    ax_ImportZeitraum = NewAction(this, "ax_ImportZeitraum", QStringLiteral("Import"),
+    ax_ImportZeitraum = NewAction(this, "ax_ImportZeitraum", QStringLiteral("&Import"),
                                   QStringLiteral("Zeiträume aus einer *.ics Datei importieren"));
     for (QAction* a :
          {ax_TEdit, ax_TDel, ax_GEdit, ax_GDel, ax_ZEdit, ax_ZDel, ax_YEdit, ax_YDel, ax_MEdit, ax_MDel})
         a->setEnabled(false);
 
     ax_Grafik =
-        NewAction(this, "ax_Grafik", QStringLiteral("Laden ..."), QStringLiteral("Hintergrundbild laden"));
+        NewAction(this, "ax_Grafik", QStringLiteral("La&den ..."), QStringLiteral("Hintergrundbild laden"));
     ax_DesignV =
-        NewAction(this, "ax_DesignV", QStringLiteral("Design an Hintergrundbilder anpassen"), QString());
-    ax_GrafikUR = NewAction(this, "ax_GrafikUR", QStringLiteral("Unten,Rechts"), QString());
+        NewAction(this, "ax_DesignV", QStringLiteral("Design an &Hintergrundbilder anpassen"), QString());
+    ax_GrafikUR = NewAction(this, "ax_GrafikUR", QStringLiteral("&Unten,Rechts"), QString());
+    ax_Info = NewAction(this, "ax_Info", QStringLiteral("&Über"),
+                        QStringLiteral("Version, Lizenz und Datendatei (F1)"));
+    ax_Info->setShortcut(QKeySequence(Qt::Key_F1));
+    ax_Info->setShortcutContext(Qt::WindowShortcut);
 
     connect(ax_Ende, &QAction::triggered, this, [this] { close(); });
+    connect(ax_Info, &QAction::triggered, this, [this] { guarded([this] { showAbout(); }); });
     connect(ax_Vorschau, &QAction::triggered, this, [this] { preview(true); });
     connect(ax_DesignVorschau, &QAction::triggered, this, [this] { preview(false); });
     connect(ax_Navigator, &QAction::triggered, this, [this] { guarded([this] { runNavigator(); }); });
@@ -219,9 +232,11 @@ void Tam_Main::createToolBar() {
     mainToolBar_->setFloatable(false);
     mainToolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     mainToolBar_->toggleViewAction()->setEnabled(false);
-    for (QAction* a : {ax_Ende, ax_Vorschau, ax_Navigator, ax_Druck, ax_DesignVorschau}) {
+    for (QAction* a : {ax_Ende, ax_Vorschau, ax_Navigator, ax_Druck, ax_DesignVorschau, ax_Info}) {
         mainToolBar_->addAction(a);
         QWidget* button = mainToolBar_->widgetForAction(a);
+        // Tool bars keep their buttons out of the Tab chain; a keyboard user needs them in it.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setObjectName(QStringLiteral("tb_") + a->objectName().mid(3));
         button->setMinimumWidth(kMainButtonWidth);
     }
@@ -240,6 +255,7 @@ QWidget* Tam_Main::createListTab(TzimEntryListView* list, const std::vector<QAct
     for (QAction* a : actions) {
         bar->addAction(a);
         bar->widgetForAction(a)->setMinimumWidth(kListButtonWidth);
+        bar->widgetForAction(a)->setFocusPolicy(Qt::TabFocus);
     }
     layout->addWidget(bar);
     layout->addWidget(list);
@@ -292,6 +308,16 @@ void Tam_Main::createListTabs() {
         const TEntryKind kind = t.list->Model()->Kind();
         connect(t.list, &QAbstractItemView::doubleClicked, this,
                 [this, kind] { guarded([this, kind] { editEntry(kind); }); });
+        // Insert, Return and Delete on a list run its buttons, as far as they are enabled.
+        const auto trigger = [](QAction* action) {
+            return [action] {
+                if (action->isEnabled())
+                    action->trigger();
+            };
+        };
+        connect(t.list, &TzimEntryListView::NewRequested, this, trigger(t.actions[0]));
+        connect(t.list, &TzimEntryListView::EditRequested, this, trigger(t.actions[1]));
+        connect(t.list, &TzimEntryListView::DeleteRequested, this, trigger(t.actions[2]));
     }
     connect(pc, &QTabWidget::currentChanged, this, [this] { ShowEntryCount(); });
     pc->tabBar()->setMouseTracking(true);
@@ -319,6 +345,7 @@ void Tam_Main::createStatusBar() {
 
 void Tam_Main::SetModified(bool value) {
     modified_ = value;
+    setWindowModified(value);
     ShowEntryCount();
 }
 
@@ -558,7 +585,7 @@ void Tam_Main::newEntry(TEntryKind kind) {
         case TEntryKind::T:
         case TEntryKind::G: {
             TTerminRecord r;
-            if (!dialogs().NewTermin(r))
+            if (!(kind == TEntryKind::G ? dialogs().NewGeburtstag(r) : dialogs().NewTermin(r)))
                 return;
             TerminToItem(r, item);
             break;
@@ -586,8 +613,7 @@ void Tam_Main::newEntry(TEntryKind kind) {
         }
     }
     TzimEntryListView* list = listOf(kind);
-    const int row = list->Model()->Append(std::move(item));
-    list->scrollTo(list->Model()->index(row, 0));
+    showEntry(list, list->Model()->SortKeeping(list->Model()->Append(std::move(item))));
     SetModified(true);
 }
 
@@ -604,7 +630,7 @@ void Tam_Main::editEntry(TEntryKind kind) {
         case TEntryKind::T:
         case TEntryKind::G: {
             TTerminRecord r = ItemToTermin(item);
-            if (!dialogs().EditTermin(r))
+            if (!(kind == TEntryKind::G ? dialogs().EditGeburtstag(r) : dialogs().EditTermin(r)))
                 return;
             TerminToItem(r, changedItem);
             break;
@@ -632,19 +658,29 @@ void Tam_Main::editEntry(TEntryKind kind) {
         }
     }
     list->Model()->SetItem(row, std::move(changedItem));
+    showEntry(list, list->Model()->SortKeeping(row));
     SetModified(true);
 }
 
+void Tam_Main::showAbout() {
+    TAboutDialog about(ini_->fileName(), ContactHomePage(), this);
+    about.exec();
+}
+
+// The entry at its place by the list's order, selected alone, so that the keys go on from it.
+void Tam_Main::showEntry(TzimEntryListView* list, int row) {
+    const QModelIndex index = list->Model()->index(row, 0);
+    list->setCurrentIndex(index);
+    list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(index);
+}
+
 void Tam_Main::deleteEntries(TEntryKind kind) {
-    const char* question = "Sollen die Termine gelöscht werden ?";
-    if (kind == TEntryKind::G)
-        question = "Sollen der Geburtstag/Jahrestag gelöscht werden ?";
-    else if (kind == TEntryKind::Z)
-        question = "Soll der Zeitraum gelöscht werden ?";
-    if (!AskQuestion(question))
-        return;
     TzimEntryListView* list = listOf(kind);
-    list->Model()->RemoveRows(list->SelectedRows());
+    const std::vector<int> rows = list->SelectedRows();
+    if (!AskQuestion(DeleteQuestion(kind, static_cast<int>(rows.size())).toStdString()))
+        return;
+    list->Model()->RemoveRows(rows);
     SetModified(true);
 }
 

@@ -149,6 +149,8 @@ public:
     QAction* ax_Grafik = nullptr;
     QAction* ax_DesignV = nullptr;
     QAction* ax_GrafikUR = nullptr;
+    // "Über": version, licence and the data file (F1).
+    QAction* ax_Info = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -172,6 +174,8 @@ private:
     void newEntry(TEntryKind kind);
     void editEntry(TEntryKind kind);
     void deleteEntries(TEntryKind kind);
+    void showEntry(TzimEntryListView* list, int row);
+    void showAbout();
     TzimEntryListView* listOf(TEntryKind kind) const;
     TEntryDialogs& dialogs();
 

@@ -21,7 +21,7 @@ QPushButton* NewButton(const QString& caption, const QString& name, QWidget* par
     return button;
 }
 
-// Which days count under each choice of "Zeitraum gilt  ": Saturdays, Sundays, holidays.
+// Which days count under each choice of "Termin gilt": Saturdays, Sundays, holidays.
 struct CountedDays {
     bool saturdays;
     bool sundays;
@@ -47,10 +47,10 @@ Tam_Multi::Tam_Multi(QWidget* parent) : Tak_FormF2(parent) {
     QWidget* client = ClientArea();
 
     ed_Bez = NewTextField(client);
-    bb_Color = new TzimColorButton(QStringLiteral("Farbe festlegen"), client);
+    bb_Color = new TzimColorButton(QStringLiteral("&Farbe festlegen"), client);
     bb_Color->setObjectName(QStringLiteral("bb_Color"));
     bb_Color->setAutoDefault(false);
-    rg_Ausser = NewZeitraumGiltGroup(client);
+    rg_Ausser = NewTerminGiltGroup(client);
 
     la_Tag = new QLabel(client);
     la_Tag->setObjectName(QStringLiteral("la_Tag"));

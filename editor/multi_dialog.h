@@ -24,7 +24,7 @@ public:
     // "Speichern" reads it back. True when the user saved; on cancel the record is unchanged.
     bool EditEntry(TMultiRecord& record, TBundesLand state);
     // Initialises the record (empty text and list, lime) and keeps the choice of
-    // "Zeitraum gilt  " of the previous call; then as EditEntry.
+    // "Termin gilt" of the previous call; then as EditEntry.
     bool NewEntry(TMultiRecord& record, TBundesLand state);
 
     // The grid keeps the page it showed at the previous call.
@@ -38,7 +38,7 @@ public:
     void SetSelection();
     void ResetSelection();
     void UpdateLabels();
-    // The number of selected days that count under the choice of "Zeitraum gilt  ".
+    // The number of selected days that count under the choice of "Termin gilt".
     int SelectedDayCount() const;
 
     QLineEdit* ed_Bez = nullptr;

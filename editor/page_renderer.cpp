@@ -8,7 +8,10 @@
 #include <QPen>
 #include <QPrinter>
 
+#include <cups/cups.h>
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +32,27 @@ QFont PaperFont(const TReportFont& font) {
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
+}
+
+// Qt hands the finished job to CUPS and drops CUPS's answer, so a queue that refuses jobs
+// would swallow the print without a word: it is asked before the report begins.
+QString PrinterRefusal(const QString& printerName) {
+    // "queue/instance": the queue takes the jobs.
+    const QByteArray queue = printerName.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    if (queue.isEmpty())
+        return {};
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+    if (!dest)
+        return {};
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool refuses = accepting && std::strcmp(accepting, "false") == 0;
+    cupsFreeDests(1, dest);
+    if (!refuses)
+        return {};
+    return QStringLiteral(
+               "Der Drucker „%1“ nimmt zurzeit keine Druckaufträge an. Geben Sie ihn in den "
+               "Druckereinstellungen frei oder wählen Sie einen anderen Drucker.")
+        .arg(printerName);
 }
 
 }  // namespace
@@ -57,6 +81,8 @@ void TPageRenderer::Abort() {
 }
 
 void TPageRenderer::NewPage() {
+    if (BetweenPages)
+        BetweenPages();
     newPage();
     xPos_ = marginLeft_;
     yPos_ = marginTop_;
@@ -82,6 +108,28 @@ void TPageRenderer::PopPos() {
     xPos_ = positions_.back().x;
     yPos_ = positions_.back().y;
     positions_.pop_back();
+}
+
+QString TPageRenderer::Elided(const QString& text, double width) const {
+    if (TextWidth(text) <= width)
+        return text;
+    static const QString kEllipsis = QStringLiteral("…");
+    // The longest start of the text that fits with the ellipsis; widths grow with the length.
+    qsizetype fits = 0;
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (TextWidth(text.left(middle) + kEllipsis) <= width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    // Never half of a surrogate pair.
+    if (fits > 0 && text.at(fits - 1).isHighSurrogate())
+        --fits;
+    if (fits == 0 && TextWidth(kEllipsis) > width)
+        return {};
+    return text.left(fits) + kEllipsis;
 }
 
 void TPageRenderer::NewLine() {
@@ -171,6 +219,11 @@ double TPainterPageRenderer::TextWidth(const QString& text) const {
 }
 
 void TPainterPageRenderer::begin() {
+    if (printer_.outputFormat() == QPrinter::NativeFormat) {
+        const QString refusal = PrinterRefusal(printer_.printerName());
+        if (!refusal.isEmpty())
+            throw std::runtime_error(Utf8(refusal));
+    }
     printer_.setDocName(Title());
     painter_ = new QPainter();
     if (!painter_->begin(&printer_)) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,15 +46,19 @@ public:
     void SetTitle(const QString& title) { title_ = title; }
     const QString& Title() const { return title_; }
 
-    // Begins the first page; a failure throws std::runtime_error with a German text.
+    // Begins the first page; a failure throws std::runtime_error with a German text, also a
+    // printer that does not accept jobs.
     void Start();
     // Ends the report and hands it to the printer or file; a failure throws.
     void Finish();
     // Ends the report and drops what was drawn.
     void Abort();
     bool Printing() const { return printing_; }
-    // Ends the current page and starts the next one.
+    // Ends the current page and starts the next one; BetweenPages runs first.
     void NewPage();
+    // Run between two pages: a print run lets the window take input there, and stops the
+    // report by throwing.
+    std::function<void()> BetweenPages;
 
     // ---- Page, in millimetres
     virtual double PageWidth() const = 0;
@@ -70,6 +75,9 @@ public:
     // Height of one line of the current font: ascent, descent and leading.
     virtual double LineHeight() const = 0;
     virtual double TextWidth(const QString& text) const = 0;
+    // The text shortened at its end with "…" so that it is at most `width` wide in the current
+    // font; a text that fits is returned as it is, and an empty text when not even "…" fits.
+    QString Elided(const QString& text, double width) const;
     void PushFont() { fonts_.push_back(font_); }
     void PopFont();
     void SetFontRotation(int degrees) { font_.rotation = degrees; }

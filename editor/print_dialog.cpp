@@ -54,23 +54,25 @@ bool SafeJobChar(QChar c) {
     return QStringView(u"$-@_~ÄÖÜßäöü").contains(c);
 }
 
-// Disables the actions for the lifetime of the object and enables them again, also when the
-// work fails.
+// Disables the actions for the lifetime of the object and gives them back the state they had,
+// also when the work fails; locks nest (a run of copies holds the lock of each copy).
 class ActionLock {
 public:
-    explicit ActionLock(std::initializer_list<QAction*> actions) : actions_(actions) {
-        for (QAction* a : actions_)
+    explicit ActionLock(std::initializer_list<QAction*> actions) {
+        for (QAction* a : actions) {
+            actions_.emplace_back(a, a->isEnabled());
             a->setEnabled(false);
+        }
     }
     ~ActionLock() {
-        for (QAction* a : actions_)
-            a->setEnabled(true);
+        for (const auto& [action, enabled] : actions_)
+            action->setEnabled(enabled);
     }
     ActionLock(const ActionLock&) = delete;
     ActionLock& operator=(const ActionLock&) = delete;
 
 private:
-    std::vector<QAction*> actions_;
+    std::vector<std::pair<QAction*, bool>> actions_;
 };
 
 }  // namespace
@@ -248,6 +250,12 @@ void Tak_DruckTXT::fillPrinterLists() {
 
 void Tak_DruckTXT::LoadSettings() {
     PAR->Laden();
+    // A remembered printer that is gone shows as what it now means: no printer chosen, the
+    // system's default printer.
+    for (TzimKeyComboBox* box : {cb_Drucker, cb_Fax}) {
+        if (box->currentIndex() < 0)
+            box->SetKey(QString());
+    }
 }
 
 void Tak_DruckTXT::SaveSettings() {
@@ -273,6 +281,17 @@ void Tak_DruckTXT::showEvent(QShowEvent* event) {
         }
     }
     tacho->setValue(0);
+    // The first field of the first page takes the keys.
+    if (!event->spontaneous()) {
+        QWidget* page = pc->currentWidget();
+        for (QWidget* w = page ? page->nextInFocusChain() : nullptr; w && w != page && page->isAncestorOf(w);
+             w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void Tak_DruckTXT::guarded(const std::function<void()>& work) {
@@ -320,13 +339,30 @@ void Tak_DruckTXT::printCopies(TzimKeyComboBox* printerBox, QSpinBox* copiesBox)
     tacho_Kopien->setValue(0);
     tacho_Kopien->setVisible(copies > 1);
     const auto hideCopies = qScopeGuard([this] { tacho_Kopien->hide(); });
+    const auto stopped = markRunning();
+    const ActionLock lock({ax_Druck, ax_Fax, ax_Vorschau, ax_PDF});
     const int position =
         PrinterPosition(printerBox->Key(), static_cast<int>(QPrinterInfo::availablePrinterNames().size()));
     for (int copy = 0; copy < copies && !aborted_; ++copy) {
         tacho_Kopien->setValue(copy + 1);
         printOnce(position);
+        takeInput();
     }
-    accept();
+    // A stopped run leaves the dialog open, to print again or to close it.
+    if (!aborted_)
+        accept();
+}
+
+ScopeGuard<std::function<void()>> Tak_DruckTXT::markRunning() {
+    const bool outer = running_;
+    running_ = true;
+    return ScopeGuard<std::function<void()>>([this, outer] { running_ = outer; });
+}
+
+void Tak_DruckTXT::takeInput() {
+    // Paints the progress and the disabled buttons and takes "Abbruch" and Esc; the actions
+    // that would start another run are disabled meanwhile.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void Tak_DruckTXT::printOnce(int position) {
@@ -347,8 +383,14 @@ void Tak_DruckTXT::printOnce(int position) {
 
 void Tak_DruckTXT::runOn(QPrinter& printer) {
     THourglassGuard hourglass;
+    const auto stopped = markRunning();
     const ActionLock lock({ax_Druck, ax_Fax, ax_Vorschau, ax_PDF});
     TPainterPageRenderer renderer(printer);
+    renderer.BetweenPages = [this] {
+        takeInput();
+        if (aborted_)
+            throw SilentAbort();
+    };
     current_ = &renderer;
     const auto forget = qScopeGuard([this] { current_ = nullptr; });
     PrepareReport(renderer);
@@ -373,8 +415,11 @@ void Tak_DruckTXT::runReport(TPageRenderer& renderer) {
     PrintHeader(renderer);
     renderer.PopFont();
     renderer.PopPos();
-    if (handler_)
+    takeInput();
+    if (handler_ && !aborted_)
         handler_(renderer);
+    tacho->setValue(50);
+    takeInput();
     renderer.PushPos();
     renderer.PushFont();
     PrintFooter(renderer);
@@ -428,13 +473,22 @@ void Tak_DruckTXT::PdfSpeichern() {
 }
 
 void Tak_DruckTXT::Abbruch() {
-    aborted_ = true;
-    if (!current_ || !current_->Printing()) {
-        reject();
+    // While a run prints, it stops at the next page or copy; the page being drawn is dropped.
+    if (running_) {
+        aborted_ = true;
         return;
     }
-    current_->Abort();
-    QCoreApplication::processEvents();
+    aborted_ = true;
+    reject();
+}
+
+void Tak_DruckTXT::reject() {
+    // The window's close button during a run stops the run first.
+    if (running_) {
+        aborted_ = true;
+        return;
+    }
+    Tak_Form::reject();
 }
 
 void Tak_DruckTXT::Vor() {

@@ -19,6 +19,7 @@
 #include "controls/parameter_store.h"
 #include "editor/editor_facades.h"
 #include "editor/page_renderer.h"
+#include "platform/scope_guard.h"
 
 class QPrinter;
 
@@ -114,8 +115,13 @@ protected:
     void FinishCreate();
 
     void showEvent(QShowEvent* event) override;
+    void reject() override;
 
 private:
+    // Lets the dialog take input between pages and copies of a run.
+    void takeInput();
+    // Marks a run until the guard ends (runs nest: copies hold reports).
+    [[nodiscard]] ScopeGuard<std::function<void()>> markRunning();
     void createPages();
     void createActions();
     void fillPrinterLists();
@@ -133,6 +139,7 @@ private:
     SaveFileDialogFacade* saveDialog_ = nullptr;
     TPageRenderer* current_ = nullptr;
     bool aborted_ = false;
+    bool running_ = false;
     bool settingsSaved_ = false;
 };
 

@@ -76,15 +76,15 @@ Tam_Navigator::Tam_Navigator(QWidget* parent)
     outer->addWidget(panel);
 
     bb_jz = addButton("bb_jz", "<<<", "ein Jahr zurück");
-    bb_mz = addButton("bb_mz", "<<", "ein Monat zurück");
+    bb_mz = addButton("bb_mz", "<<", "einen Monat zurück");
     bb_wz = addButton("bb_wz", "<", "eine Woche zurück");
     bb_Heute = addButton("bb_Heute", "Heute", "Heute anzeigen");
     ed_Datum = new TzimDateEdit(panel);
     ed_Datum->setObjectName(QStringLiteral("ed_Datum"));
     bb_Go = addButton("bb_Go", "Go", "Datum anzeigen");
     bb_wv = addButton("bb_wv", ">", "eine Woche vor");
-    bb_mv = addButton("bb_mv", ">>", "ein Monat vor");
-    bb_jv = addButton("bb_jv", ">>>", "eine Jahr vor");
+    bb_mv = addButton("bb_mv", ">>", "einen Monat vor");
+    bb_jv = addButton("bb_jv", ">>>", "ein Jahr vor");
     bb_NextWallpaper = addButton("bb_NextWallpaper", "B>", "nächstes Hintergrundbild");
     for (QWidget* w :
          {static_cast<QWidget*>(bb_jz), static_cast<QWidget*>(bb_mz), static_cast<QWidget*>(bb_wz),

@@ -4,6 +4,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/design.h"
@@ -82,6 +83,19 @@ int ImageCanvas::textHeight(const std::string&) {
 
 int ImageCanvas::textWidth(const std::string& text) {
     return QFontMetrics(painter_->font(), &image_).horizontalAdvance(Q(text));
+}
+
+std::string ImageCanvas::elidedText(const std::string& text, int width) {
+    const QFontMetrics fm(painter_->font(), &image_);
+    const QString t = Q(text);
+    if (fm.horizontalAdvance(t) <= width)
+        return text;
+    const QString elided = fm.elidedText(t, Qt::ElideRight, std::max(width, 0));
+    // Qt gives the first character with "…" even where that does not fit; the cell's clip
+    // would cut it again, on both sides.
+    if (fm.horizontalAdvance(elided) > width)
+        return {};
+    return elided.toStdString();
 }
 
 void ImageCanvas::textRect(const QRect& clip, int x, int y, const std::string& text) {

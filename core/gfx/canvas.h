@@ -50,6 +50,9 @@ public:
     virtual void rectangle(int x1, int y1, int x2, int y2) = 0;
     virtual int textHeight(const std::string& text) = 0;
     virtual int textWidth(const std::string& text) = 0;
+    // The text shortened at its end with "…" so that it is at most `width` pixels wide; a text
+    // that fits is returned as it is, and an empty text when not even "…" fits.
+    virtual std::string elidedText(const std::string& text, int width) = 0;
     // Text with its top-left corner at (x, y), clipped to clip; a solid brush fills clip first.
     virtual void textRect(const QRect& clip, int x, int y, const std::string& text) = 0;
     // Text that reads upwards from (x, y); a solid brush fills the text's box first.
@@ -79,6 +82,7 @@ public:
     void rectangle(int x1, int y1, int x2, int y2) override;
     int textHeight(const std::string& text) override;
     int textWidth(const std::string& text) override;
+    std::string elidedText(const std::string& text, int width) override;
     void textRect(const QRect& clip, int x, int y, const std::string& text) override;
     void textOutUpwards(int x, int y, const std::string& text) override;
     void draw(int x, int y, const QImage& picture) override;

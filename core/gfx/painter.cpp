@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -55,7 +56,11 @@ private:
 QSize ScreenSize() {
     if (qGuiApp) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSize size = screen->size();
+            // A scaled screen tells its size in device-independent pixels; the wallpaper
+            // covers the device pixels.
+            const double ratio = screen->devicePixelRatio();
+            const QSize size(static_cast<int>(std::lround(screen->size().width() * ratio)),
+                             static_cast<int>(std::lround(screen->size().height() * ratio)));
             if (size.width() > 1 && size.height() > 1)
                 return size;
         }
@@ -107,7 +112,15 @@ void TzimWandblattPainter::DrawCellText(int x, TColor color, int alignment, cons
                                         int w, int y) {
     Canvas_->setFontColor(color);
     const QRect clip(x + 1, y, w - 2, h - 4);
-    const int tw = Canvas_->textWidth(text);
+    // A text wider than the cell is shortened with "…" to what fits between the cell's edges,
+    // which the clip would otherwise cut off on both sides (centred) or one (aligned).
+    const int room = w - 6;
+    std::string shown = text;
+    int tw = Canvas_->textWidth(shown);
+    if (tw > room) {
+        shown = Canvas_->elidedText(text, room);
+        tw = Canvas_->textWidth(shown);
+    }
     int tx;
     if (alignment == 0) {
         tx = x + 4;
@@ -116,7 +129,7 @@ void TzimWandblattPainter::DrawCellText(int x, TColor color, int alignment, cons
     } else {
         tx = x + 2 + (w - tw) / 2;
     }
-    Canvas_->textRect(clip, tx, y, text);
+    Canvas_->textRect(clip, tx, y, shown);
 }
 
 namespace {

@@ -28,7 +28,7 @@ namespace zim {
 class Canvas;
 class IniFile;
 
-// The size of the primary screen, or 1920 x 1080 without one.
+// The size of the primary screen in device pixels, or 1920 x 1080 without one.
 QSize ScreenSize();
 
 // What lies under the calendar on a wallpaper: its size, the background colour and the

@@ -71,8 +71,10 @@ struct RenderCleanup {
 }  // namespace
 
 TzimWandblattIni::TzimWandblattIni(std::string dataFile) : DataFile(std::move(dataFile)) {
-    ShownDate = CurrentDate();
     ReadSettings();
+    // The first painted day follows the "Modus" just read, for a caller that paints without
+    // choosing a date first (the design dialog's preview).
+    SetDate(CurrentDate());
 }
 
 void TzimWandblattIni::ReadSettings() {

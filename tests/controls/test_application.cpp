@@ -109,7 +109,7 @@ TEST_F(ApplicationTest, RealQuestionBoxHasJaAndNeinWithNeinPreselected) {
             seen.title = box->windowTitle();
             seen.text = box->text();
             for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == answer) {
+                if (QString(b->text()).remove(QLatin1Char('&')) == answer) {
                     b->click();
                 }
             }
@@ -120,8 +120,9 @@ TEST_F(ApplicationTest, RealQuestionBoxHasJaAndNeinWithNeinPreselected) {
     inspectAndAnswer("Ja");
     EXPECT_TRUE(AskQuestion("Wirklich löschen?"));
     seen.buttons.sort();
-    EXPECT_EQ(seen.buttons, (QStringList{"Ja", "Nein"}));
-    EXPECT_EQ(seen.defaultButton, "Nein");
+    // With access keys: Alt+J and Alt+N answer.
+    EXPECT_EQ(seen.buttons, (QStringList{"&Ja", "&Nein"}));
+    EXPECT_EQ(seen.defaultButton, "&Nein");
     EXPECT_EQ(seen.title, "zimWandblatt");
     EXPECT_EQ(seen.text, "Wirklich löschen?");
 

@@ -103,8 +103,8 @@ TEST_F(ButtonPanelTest, GroupedButtonsStayExclusive) {
 TEST_F(ButtonPanelTest, SpeicherPanel) {
     TzimSpeicherButtonPanel panel;
     ASSERT_EQ(panel.Buttons().size(), 2u);
-    EXPECT_EQ(panel.Buttons()[0]->text(), "Speichern");
-    EXPECT_EQ(panel.Buttons()[1]->text(), "Abbruch");
+    EXPECT_EQ(panel.Buttons()[0]->text(), "&Speichern");
+    EXPECT_EQ(panel.Buttons()[1]->text(), "&Abbruch");
     panel.SetButtonAlignment(Alignment::Right);
     panel.resize(300, 28);
     panel.show();

@@ -13,6 +13,8 @@
 
 #include "controls/font_button.h"
 #include "controls/font_panel.h"
+#include "core/dates.h"
+#include "core/day_model.h"
 #include "core/design.h"
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
@@ -178,14 +180,16 @@ TEST_F(DesignTest, OpensOnWallpaperWithTodaysPictureAndTheDesignInTheControls) {
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(d.pc->tabText(i), pages[i]);
     ASSERT_EQ(d.lb->count(), 3);
-    EXPECT_EQ(d.lb->item(0)->text().toStdString(), picture("a.bmp"));
-    EXPECT_EQ(d.lb->item(2)->text().toStdString(), picture("c.bmp"));
+    EXPECT_EQ(d.lb->item(0)->text(), "a.bmp");
+    EXPECT_EQ(d.lb->item(2)->text(), "c.bmp");
+    EXPECT_EQ(d.lb->item(0)->toolTip().toStdString(), picture("a.bmp"));
+    EXPECT_EQ(d.lb->item(2)->data(Qt::UserRole).toString().toStdString(), picture("c.bmp"));
 
     EXPECT_EQ(d.CurrentIndex(), 1);
     EXPECT_EQ(d.lb->currentRow(), 1);
     EXPECT_EQ(d.CurrentPicture(), picture("b.bmp"));
     EXPECT_EQ(d.CurrentDesignFile(), designFile("b"));
-    EXPECT_EQ(d.windowTitle(), "Dieses Bild wird angezeigt am : 01.01.2024");
+    EXPECT_EQ(d.windowTitle(), "Dieses Bild wird angezeigt am: 01.01.2024");
 
     EXPECT_EQ(d.bb_FarbeHG->Color(), clBlue);
     EXPECT_EQ(d.bb_FarbeNormal->Color(), clLime);
@@ -204,9 +208,17 @@ TEST_F(DesignTest, OpensOnWallpaperWithTodaysPictureAndTheDesignInTheControls) {
     EXPECT_FALSE(d.ax_Speichern->isEnabled());
     EXPECT_FALSE(d.ax_Vorschau->isEnabled());
     EXPECT_TRUE(d.cx_Stretch->isChecked());
-    EXPECT_EQ(d.cx_Stretch->text(), "Bildgröße anpassen");
+    EXPECT_EQ(d.cx_Stretch->text(), "Bildgröße an&passen");
     EXPECT_EQ(d.ax_Vorschau->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(d.ax_AlleFarben->shortcut(), QKeySequence(Qt::Key_F6));
+    // The keyboard starts in the picture list; the buttons have access keys and their keys in
+    // the hints.
+    EXPECT_EQ(d.focusWidget(), d.lb);
+    for (auto [action, caption] :
+         {std::pair{d.ax_Speichern, "&Speichern"}, std::pair{d.ax_Beenden, "&Beenden"},
+          std::pair{d.ax_Desktop, "&Desktop"}, std::pair{d.ax_Vorschau, "&Vorschau"}})
+        EXPECT_EQ(action->iconText(), caption);
+    EXPECT_EQ(d.ax_Vorschau->toolTip(), "Vorschau (F5)");
     EXPECT_EQ(d.im_Preview->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(d.bb_FarbeTransparent->toolTip(), "Diese Farbe wird transparent dargestellt");
     EXPECT_EQ(d.bb_CountdownFarbe->toolTip(), "mehr als 16 Farben wählen");
@@ -218,6 +230,21 @@ TEST_F(DesignTest, OpensOnWallpaperWithTodaysPictureAndTheDesignInTheControls) {
     EXPECT_TRUE(test::Near(pixel(d, 700, 500), kBlue));
     EXPECT_TRUE(test::Near(pixel(d, cellPoint(0, 0).x(), cellPoint(0, 0).y()), kLime));
     EXPECT_TRUE(messages_.shown().empty());
+}
+
+// The preview shows the four weeks the wallpaper shows: "Modus" decides where they begin.
+TEST_F(DesignTest, ThePreviewStartsWhereTheWallpaperDoesInEveryMode) {
+    for (int modus : {0, 1, 2}) {
+        SCOPED_TRACE(modus);
+        standardSetup("Modus=" + std::to_string(modus) + "\n");
+        Tam_Design& d = open();
+        EXPECT_EQ(d.Producer().StartDate, DisplayWindowStart(EncodeDate(2024, 1, 1), modus));
+        if (modus == 0) {
+            EXPECT_EQ(d.Producer().StartDate, EncodeDate(2024, 1, 1));  // week 1, not 52
+        }
+        dialog_.reset();
+        editor_.reset();
+    }
 }
 
 TEST_F(DesignTest, OpenShowsTheDialogMaximisedAndReturnsWhetherADesignWasSaved) {
@@ -249,7 +276,7 @@ TEST_F(DesignTest, CaptionNamesTheNextDayThePictureIsShown) {
         QTest::mouseClick(d.lb->viewport(), Qt::LeftButton, {},
                           d.lb->visualItemRect(d.lb->item(row)).center());
         EXPECT_EQ(d.CurrentIndex(), row);
-        EXPECT_EQ(d.windowTitle().toStdString(), std::string("Dieses Bild wird angezeigt am : ") + date);
+        EXPECT_EQ(d.windowTitle().toStdString(), std::string("Dieses Bild wird angezeigt am: ") + date);
     }
     // An index outside the list: no picture, no caption.
     d.SelectPicture(3);

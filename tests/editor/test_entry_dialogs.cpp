@@ -50,8 +50,13 @@ TEST_F(EntryDialogs, BarHasSaveAndCancelAtTheBottomWithTheirKeys) {
 
     EXPECT_EQ(form.bp->geometry().bottom(), form.height() - 1);
     EXPECT_EQ(form.bp->width(), form.width());
-    EXPECT_EQ(form.bp->SpeichernButton()->text(), "Speichern");
-    EXPECT_EQ(form.bp->AbbruchButton()->text(), "Abbruch");
+    // Access keys, the keys in the hints, and both reached with Tab.
+    EXPECT_EQ(form.bp->SpeichernButton()->text(), "&Speichern");
+    EXPECT_EQ(form.bp->AbbruchButton()->text(), "&Abbruch");
+    EXPECT_EQ(form.bp->SpeichernButton()->toolTip(), "Speichern (F2)");
+    EXPECT_EQ(form.bp->AbbruchButton()->toolTip(), "Abbruch (Esc)");
+    EXPECT_EQ(form.bp->SpeichernButton()->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(form.bp->AbbruchButton()->focusPolicy(), Qt::TabFocus);
     EXPECT_TRUE(form.bp->bbSpeichernEnabled());
     EXPECT_TRUE(form.bp->bbAbbruchEnabled());
     EXPECT_FALSE(form.bp->Flat());
@@ -105,7 +110,7 @@ TEST_F(EntryDialogs, NewAppointmentShowsTodayEmptyTextYellowAndEscAddsNothing) {
     EXPECT_EQ(record.color, clYellow);
 }
 
-TEST_F(EntryDialogs, AppointmentIsEditedWithEnterAndSavedWithF2) {
+TEST_F(EntryDialogs, AppointmentIsEditedWithTabAndSavedWithReturn) {
     Tam_Termin* dialog = am_Termin();
     TTerminRecord record{EncodeDate(2010, 12, 24), "Weihnachtsfeier", clFuchsia};
     colors_.setAnswer(QColor(Qt::red));
@@ -115,16 +120,23 @@ TEST_F(EntryDialogs, AppointmentIsEditedWithEnterAndSavedWithF2) {
         EXPECT_EQ(dialog->bb_Color->Color(), clFuchsia);
         EXPECT_EQ(dialog->focusWidget(), dialog->ed_Datum);
 
-        Press(dialog, Qt::Key_Return);  // the date field passes on to the text
+        Press(dialog, Qt::Key_Tab);
         EXPECT_EQ(dialog->focusWidget(), dialog->ed_Bez);
         Press(dialog, Qt::Key_A, Qt::ControlModifier);
         Type(dialog, "Feier; mit Gästen");
-        Press(dialog, Qt::Key_Return);  // the text passes on to the colour button
+        Press(dialog, Qt::Key_Tab);
         EXPECT_EQ(dialog->focusWidget(), dialog->bb_Color);
         Press(dialog, Qt::Key_Return);  // a focused button is pressed
         EXPECT_TRUE(WaitForColorDialog(1));
         EXPECT_TRUE(dialog->isVisible());
-        Press(dialog, Qt::Key_F2);
+        // Tab goes on to the buttons of the bar, then back to the first field.
+        Press(dialog, Qt::Key_Tab);
+        EXPECT_EQ(dialog->focusWidget(), dialog->bp->SpeichernButton());
+        Press(dialog, Qt::Key_Tab);
+        EXPECT_EQ(dialog->focusWidget(), dialog->bp->AbbruchButton());
+        Press(dialog, Qt::Key_Tab);
+        EXPECT_EQ(dialog->focusWidget(), dialog->ed_Datum);
+        Press(dialog, Qt::Key_Return);  // Return in a field saves, as F2 does
     });
     EXPECT_TRUE(dialog->EditEntry(record));
     EXPECT_EQ(record.date, EncodeDate(2010, 12, 24));
@@ -324,11 +336,11 @@ TEST_F(EntryDialogs, DatesAreTypedIntoEveryDialogAndTabLeavesInOneStep) {
          "{SELALL}Hallo{TAB}{SELALL}x",
          termin,
          {EncodeDate(2010, 12, 24), 0, "x"}},
-        {"Termin: Enter leaves",
+        {"Termin: Enter saves the typed date",
          am_Termin(),
-         "3.10.90{ENTER}{SELALL}Feier",
+         "3.10.90{ENTER}",
          termin,
-         {EncodeDate(1990, 10, 3), 0, "Feier"}},
+         {EncodeDate(1990, 10, 3), 0, "alt"}},
         {"Termin: pasted",
          am_Termin(),
          "{PASTE:2027-01-20}{TAB}{SELALL}ISO",
@@ -339,9 +351,9 @@ TEST_F(EntryDialogs, DatesAreTypedIntoEveryDialogAndTabLeavesInOneStep) {
          "1.7.10{TAB}13.8.10{TAB}{SELALL}Ferien",
          vonBis,
          {EncodeDate(2010, 7, 1), EncodeDate(2010, 8, 13), "Ferien"}},
-        {"Zeitraum: Enter through both",
+        {"Zeitraum: Enter saves both",
          am_VonBis(),
-         "1.7.2010{ENTER}13.8.2010{ENTER}{SELALL}Urlaub",
+         "1.7.2010{TAB}13.8.2010{TAB}{SELALL}Urlaub{ENTER}",
          vonBis,
          {EncodeDate(2010, 7, 1), EncodeDate(2010, 8, 13), "Urlaub"}},
         {"Zyklisch: date, interval, text",
@@ -355,7 +367,8 @@ TEST_F(EntryDialogs, DatesAreTypedIntoEveryDialogAndTabLeavesInOneStep) {
         ModalDriver driver(c.dialog, [&](QDialog* d) {
             ASSERT_EQ(d->focusWidget(), d->findChild<TzimDateEdit*>());
             test::TypeKeys(QString::fromUtf8(c.keys));
-            Press(d, Qt::Key_F2);
+            if (d->isVisible())
+                Press(d, Qt::Key_F2);
         });
         Result result;
         EXPECT_TRUE(c.run(result));
@@ -381,7 +394,7 @@ TEST_F(EntryDialogs, PeriodIsLoadedAndSavedUncheckedEvenWhenItEndsBeforeItStarts
         EXPECT_EQ(dialog->bb_Color->Color(), clGreen);
         EXPECT_EQ(dialog->rg_Ausser->ItemIndex(), 2);
         EXPECT_EQ(dialog->focusWidget(), dialog->ed_Von);
-        Press(dialog, Qt::Key_Return);
+        Press(dialog, Qt::Key_Tab);
         EXPECT_EQ(dialog->focusWidget(), dialog->ed_Bis);
         Press(dialog, Qt::Key_F2);
     });
@@ -416,6 +429,7 @@ TEST_F(EntryDialogs, ZeitraumGiltKeepsThePreviousChoiceUnlessTheRecordHasOne) {
     delete am_Zyklisch();
     struct Dialog {
         const char* name;
+        const char* title;  // "Zeitraum gilt" only where the entry is a period
         TzimRadioGroup* group;
         Tak_FormF2* form;
         std::function<bool(int mode, int& saved)> edit;  // EditEntry with the mode
@@ -424,7 +438,7 @@ TEST_F(EntryDialogs, ZeitraumGiltKeepsThePreviousChoiceUnlessTheRecordHasOne) {
     Tam_VonBis* vonBis = am_VonBis();
     Tam_Zyklisch* zyklisch = am_Zyklisch();
     const std::vector<Dialog> dialogs = {
-        {"Zeitraum", vonBis->rg_Ausser, vonBis,
+        {"Zeitraum", "Zeitraum gilt  ", vonBis->rg_Ausser, vonBis,
          [&](int mode, int& saved) {
              TVonBisRecord r{1, 2, "", clGreen, mode};
              const bool ok = vonBis->EditEntry(r);
@@ -437,7 +451,7 @@ TEST_F(EntryDialogs, ZeitraumGiltKeepsThePreviousChoiceUnlessTheRecordHasOne) {
              saved = r.mode;
              return ok;
          }},
-        {"Zyklisch", zyklisch->rg_Ausser, zyklisch,
+        {"Zyklisch", "Termin gilt", zyklisch->rg_Ausser, zyklisch,
          [&](int mode, int& saved) {
              TZyklischRecord r{1, "", clYellow, 7, mode};
              const bool ok = zyklisch->EditEntry(r);
@@ -453,7 +467,7 @@ TEST_F(EntryDialogs, ZeitraumGiltKeepsThePreviousChoiceUnlessTheRecordHasOne) {
     };
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.name);
-        EXPECT_EQ(d.group->title(), "Zeitraum gilt  ");
+        EXPECT_EQ(d.group->title(), d.title);
         EXPECT_EQ(d.group->Items(), ZeitraumGiltItems());
         int saved = -2;
         {
@@ -491,20 +505,21 @@ TEST_F(EntryDialogs, ZeitraumGiltKeepsThePreviousChoiceUnlessTheRecordHasOne) {
 
 // ---- Cyclic appointments -------------------------------------------------------------------
 
-TEST_F(EntryDialogs, NewCyclicEntryShowsIntervalZeroNotTheInitialFourteen) {
+// "Wiederholung nach 0 Tagen" repeats nothing: a new cyclic entry starts with two weeks.
+TEST_F(EntryDialogs, NewCyclicEntryStartsWithTwoWeeksNotZeroDays) {
     delete am_Zyklisch();
     Tam_Zyklisch* dialog = am_Zyklisch();
     EXPECT_EQ(dialog->ed_Wiederholung->text(), "14");
     TZyklischRecord record{1, "alt", clRed, 5, 2};
     ModalDriver driver(dialog, [&](QDialog*) {
         EXPECT_EQ(dialog->ed_Datum->text(), Text(SystemDate()));
-        EXPECT_EQ(dialog->ed_Wiederholung->text(), "0");
+        EXPECT_EQ(dialog->ed_Wiederholung->text(), "14");
         EXPECT_EQ(dialog->ed_Bez->text(), "");
         EXPECT_EQ(dialog->bb_Color->Color(), clYellow);
         Press(dialog, Qt::Key_F2);
     });
     EXPECT_TRUE(dialog->NewEntry(record));
-    EXPECT_EQ(record.interval, 0);  // accepted as entered
+    EXPECT_EQ(record.interval, 14);
     EXPECT_EQ(record.date, SystemDate());
 }
 
@@ -514,11 +529,11 @@ TEST_F(EntryDialogs, CyclicEntryIsEditedAndSaved) {
     ModalDriver driver(dialog, [&](QDialog*) {
         EXPECT_EQ(dialog->ed_Datum->text(), "07.01.2010");
         EXPECT_EQ(dialog->ed_Wiederholung->text(), "14");
-        Press(dialog, Qt::Key_Return);
+        Press(dialog, Qt::Key_Tab);
         EXPECT_EQ(dialog->focusWidget(), dialog->ed_Wiederholung);
         Press(dialog, Qt::Key_A, Qt::ControlModifier);
         Type(dialog, "-2x8");  // letters are refused
-        Press(dialog, Qt::Key_Return);
+        Press(dialog, Qt::Key_Tab);
         EXPECT_EQ(dialog->focusWidget(), dialog->ed_Bez);
         Press(dialog, Qt::Key_End);  // the focus came with the whole text selected
         Type(dialog, ";blau");
@@ -569,6 +584,11 @@ TEST_F(EntryDialogs, EachDialogExistsOnceAndIsMadeAgainAfterItWasDestroyed) {
     EXPECT_EQ(am_Termin(), first);
     EXPECT_EQ(first->objectName(), "am_Termin");
     EXPECT_EQ(first->windowTitle(), "Termin");
+    // Birthdays and anniversaries share the dialog under their own caption.
+    first->SetBirthday(true);
+    EXPECT_EQ(first->windowTitle(), "Geburtstag / Jahrestag");
+    first->SetBirthday(false);
+    EXPECT_EQ(first->windowTitle(), "Termin");
     EXPECT_EQ(am_VonBis()->windowTitle(), "Zeitraum");
     EXPECT_EQ(am_Zyklisch()->windowTitle(), "Zyklischer Termin");
 
@@ -599,7 +619,7 @@ TEST_F(EntryDialogs, ControlsCarryTheirNames) {
                 << c.dialog->objectName().toStdString() << " " << name;
         }
     }
-    EXPECT_EQ(am_Termin()->bb_Color->text(), "Farbe festlegen");
+    EXPECT_EQ(am_Termin()->bb_Color->text(), "&Farbe festlegen");
     auto* dateField = am_Termin()->ed_Datum;
     EXPECT_NE(dateField->findChild<QAction*>("ax_Kalender"), nullptr);
     EXPECT_NE(dateField->calendarWidget(), nullptr);

@@ -169,7 +169,8 @@ TEST(EntryListModel, ShowsOnlyItsColumnsButKeepsEverySubItem) {
 // ---------------------------------------------------------------------------------------------
 // New, edit, delete
 
-TEST_F(EditorTest, NewEntriesAreAppendedAtTheEnd) {
+// A new entry goes where the list's order puts it (latest date first) and is selected there.
+TEST_F(EditorTest, NewEntriesArePlacedByTheListsOrderAndSelected) {
     writeData("[Termine]\n0000=01.01.2009;Alt;clRed;\n0001=01.01.2020;Neuer;clRed;\n");
     Tam_Main& w = open();
     struct NewCase {
@@ -234,12 +235,14 @@ TEST_F(EditorTest, NewEntriesAreAppendedAtTheEnd) {
         w.SetModified(false);
         c.answer();
         c.action->trigger();
-        ASSERT_GT(c.list->Model()->Count(), 0) << c.action->objectName().toStdString();
-        EXPECT_EQ(c.list->Model()->Item(c.list->Model()->Count() - 1), c.expected)
+        ASSERT_EQ(c.list->SelectedCount(), 1) << c.action->objectName().toStdString();
+        EXPECT_EQ(c.list->FocusedRow(), c.list->SelectedRows().front());
+        EXPECT_EQ(c.list->Model()->Item(c.list->FocusedRow()), c.expected)
             << c.action->objectName().toStdString();
         EXPECT_TRUE(w.Modified());
     }
-    EXPECT_EQ(Column(w.lvt, 1), (QStringList{"Neuer", "Alt", "Zahnarzt, 10 Uhr"}));
+    EXPECT_EQ(Column(w.lvt, 1), (QStringList{"Neuer", "Zahnarzt, 10 Uhr", "Alt"}));
+    EXPECT_EQ(w.lvt->FocusedRow(), 1);
     // Without a selected state the multi-date dialog gets NW.
     EXPECT_EQ(dialogs_.lastState, TBundesLand::NW);
     EXPECT_TRUE(messages_.shown().empty());
@@ -277,15 +280,17 @@ TEST_F(EditorTest, EditChangesTheFocusedItemInPlace) {
     ASSERT_TRUE(dialogs_.lastTermin);
     EXPECT_EQ(dialogs_.lastTermin->text, "Januar");
     EXPECT_EQ(dialogs_.lastTermin->color, clRed);
-    // The item keeps its place although its date is now the latest.
-    EXPECT_EQ(w.lvt->Model()->Item(1), (TListItem{"01.01.2030", "Januar geändert", "clRed"}));
+    // Its date is now the latest: it moves to the top and stays selected.
+    EXPECT_EQ(w.lvt->Model()->Item(0), (TListItem{"01.01.2030", "Januar geändert", "clRed"}));
+    EXPECT_EQ(w.lvt->SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(w.lvt->FocusedRow(), 0);
     EXPECT_TRUE(w.Modified());
 
     // A cancelled edit leaves the item alone.
     w.SetModified(false);
     dialogs_.termin.push_back(std::nullopt);
     w.ax_TEdit->trigger();
-    EXPECT_EQ(w.lvt->Model()->Item(1)[1], "Januar geändert");
+    EXPECT_EQ(w.lvt->Model()->Item(0)[1], "Januar geändert");
     EXPECT_FALSE(w.Modified());
 
     // A double click edits too, also with the "Edit..." action disabled; the cyclic item
@@ -319,6 +324,26 @@ TEST_F(EditorTest, EditingAnItemWithAnUnreadableDateReportsItAndChangesNothing) 
     EXPECT_FALSE(w.Modified());
 }
 
+TEST(DeleteQuestionTest, SingularForOneEntryPluralForMore) {
+    struct Case {
+        TEntryKind kind;
+        int count;
+        const char* question;
+    };
+    const Case cases[] = {
+        {TEntryKind::T, 1, "Soll der Termin gelöscht werden?"},
+        {TEntryKind::T, 2, "Sollen die Termine gelöscht werden?"},
+        {TEntryKind::G, 1, "Soll der Geburtstag/Jahrestag gelöscht werden?"},
+        {TEntryKind::G, 5, "Sollen die Geburtstage/Jahrestage gelöscht werden?"},
+        {TEntryKind::Z, 1, "Soll der Zeitraum gelöscht werden?"},
+        {TEntryKind::Z, 2, "Sollen die Zeiträume gelöscht werden?"},
+        {TEntryKind::Y, 1, "Soll der Termin gelöscht werden?"},
+        {TEntryKind::M, 3, "Sollen die Termine gelöscht werden?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeleteQuestion(c.kind, c.count), QString::fromUtf8(c.question)) << c.count;
+}
+
 TEST_F(EditorTest, DeleteAsksTheKindsQuestionAndRemovesEverySelectedItem) {
     writeData(
         "[Termine]\n0000=01.01.2009;a;clRed;\n0001=02.01.2009;b;clRed;\n0002=03.01.2009;c;clRed;\n"
@@ -349,8 +374,8 @@ TEST_F(EditorTest, DeleteAsksTheKindsQuestionAndRemovesEverySelectedItem) {
     messages_.queueAnswer(false);
     w.ax_ZDel->trigger();
     const std::vector<QString> expected = {
-        "Sollen die Termine gelöscht werden ?", "Sollen die Termine gelöscht werden ?",
-        "Sollen der Geburtstag/Jahrestag gelöscht werden ?", "Soll der Zeitraum gelöscht werden ?"};
+        "Sollen die Termine gelöscht werden?", "Sollen die Termine gelöscht werden?",
+        "Soll der Geburtstag/Jahrestag gelöscht werden?", "Soll der Zeitraum gelöscht werden?"};
     EXPECT_EQ(shownTexts(), expected);
     for (const auto& m : messages_.shown())
         EXPECT_EQ(m.kind, MessageKind::Question);
@@ -417,10 +442,14 @@ TEST_F(EditorTest, NewAndEditThroughTheProgramsDialogs) {
 // ---------------------------------------------------------------------------------------------
 // The lists on screen
 
-TEST_F(EditorTest, EntryColourIsPaintedBehindTheSecondColumn) {
+// The colour sits behind the entry's text (the name of a multi-date entry), not behind a date
+// or the interval.
+TEST_F(EditorTest, EntryColourIsPaintedBehindTheTextColumn) {
     writeData(
         "[Termine]\n0000=01.01.2009;Neujahr;clRed;\n0001=kaputt;Kaputt;clLime;\n"
-        "[Zeitraum]\n0000=01.07.2010;13.08.2010;Ferien;$00FF0000;2;\n");
+        "[Zeitraum]\n0000=01.07.2010;13.08.2010;Ferien;$00FF0000;2;\n"
+        "[Zyklisch]\n0000=07.01.2010;14;Altpapier;clYellow;3;\n"
+        "[Multi]\n0000=Training;clFuchsia;3;04.12.2025;06.12.2025-08.12.2025;\n");
     Tam_Main& w = open();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -428,20 +457,24 @@ TEST_F(EditorTest, EntryColourIsPaintedBehindTheSecondColumn) {
         TzimEntryListView* list;
         int tab;
         int row;
+        int column;  // the text column
+        int other;   // a column without the colour
         QColor expected;
     };
     const PaintCase cases[] = {
-        {w.lvt, 0, 0, QColor(255, 0, 0)},
-        {w.lvt, 0, 1, QColor(0, 255, 0)},  // an item without a readable date still shows its colour
-        {w.lvz, 2, 0, QColor(0, 0, 255)},
+        {w.lvt, 0, 0, 1, 0, QColor(255, 0, 0)},
+        {w.lvt, 0, 1, 1, 0, QColor(0, 255, 0)},  // an item without a readable date still shows its colour
+        {w.lvz, 2, 0, 2, 1, QColor(0, 0, 255)},
+        {w.lvy, 3, 0, 2, 1, QColor(255, 255, 0)},
+        {w.lvm, 4, 0, 0, 1, QColor(255, 0, 255)},
     };
     for (const PaintCase& c : cases) {
         w.pc->setCurrentIndex(c.tab);
         c.list->selectionModel()->clearSelection();
         c.list->selectionModel()->clearCurrentIndex();
         const QImage image = c.list->viewport()->grab().toImage();
-        const QRect cell = c.list->visualRect(c.list->Model()->index(c.row, 1));
-        const QRect first = c.list->visualRect(c.list->Model()->index(c.row, 0));
+        const QRect cell = c.list->visualRect(c.list->Model()->index(c.row, c.column));
+        const QRect first = c.list->visualRect(c.list->Model()->index(c.row, c.other));
         const double ratio = image.width() / static_cast<double>(c.list->viewport()->width());
         // A point near the right end of the cell, away from the text.
         const QPoint p((cell.right() - 3) * ratio, cell.center().y() * ratio);
@@ -449,6 +482,27 @@ TEST_F(EditorTest, EntryColourIsPaintedBehindTheSecondColumn) {
         EXPECT_NE(image.pixelColor(QPoint((first.right() - 3) * ratio, first.center().y() * ratio)),
                   c.expected);
     }
+    // The dates of a multi-date entry are shown as people read them; the list keeps the text.
+    EXPECT_EQ(w.lvm->Model()->data(w.lvm->Model()->index(0, 1)).toString(),
+              QString::fromUtf8("04.12.2025, 06.12.2025 – 08.12.2025"));
+    EXPECT_EQ(w.lvm->Model()->Item(0)[1], "04.12.2025;06.12.2025-08.12.2025;");
+}
+
+TEST(ReadableDateListTest, ItemsRangesAndOpenRanges) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"04.12.2025;", "04.12.2025"},
+        {"04.12.2025;06.12.2025-08.12.2025;", "04.12.2025, 06.12.2025 – 08.12.2025"},
+        {"01.01.2025-;", "ab 01.01.2025"},
+        {"-31.12.2024;", "bis 31.12.2024"},
+        {" 04.12.2025 ;;05.12.2025;rest", "04.12.2025, 05.12.2025"},  // text after the last ";" is no item
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadableDateList(c.stored), QString::fromUtf8(c.shown)) << c.stored;
 }
 
 }  // namespace

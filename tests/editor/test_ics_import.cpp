@@ -457,7 +457,7 @@ TEST_F(IcsImportTest, TheListsWorkOnAfterAnImport) {
     messages_.queueAnswer(true);
     w.ax_TDel->trigger();
     EXPECT_EQ(w.lvt->Model()->Count(), 0);
-    EXPECT_EQ(shownTexts(), (std::vector<QString>{"Sollen die Termine gelöscht werden ?"}));
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{"Sollen die Termine gelöscht werden?"}));
 }
 
 }  // namespace

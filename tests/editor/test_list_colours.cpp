@@ -53,7 +53,7 @@ TEST_F(EditorTest, EntryColourCellsDrawTheirTextInTheContrastingColour) {
     // The list shows the latest date first.
     const std::vector<Case> cases = {
         {w.lvt, 0, 3, clGreen}, {w.lvt, 0, 2, clYellow}, {w.lvt, 0, 1, clNavy},
-        {w.lvt, 0, 0, clWhite}, {w.lvz, 2, 0, clGreen},  // "Bis" of the period holds a date
+        {w.lvt, 0, 0, clWhite}, {w.lvz, 2, 0, clGreen},  // the text of the period, after its two dates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list->objectName().toStdString() + " row " + std::to_string(c.row));
@@ -62,7 +62,8 @@ TEST_F(EditorTest, EntryColourCellsDrawTheirTextInTheContrastingColour) {
         c.list->selectionModel()->clearCurrentIndex();
         const QImage image = c.list->viewport()->grab().toImage();
         const double ratio = image.width() / static_cast<double>(c.list->viewport()->width());
-        const QRect cell = c.list->visualRect(c.list->Model()->index(c.row, 1));
+        const QRect cell =
+            c.list->visualRect(c.list->Model()->index(c.row, TextColumn(c.list->Model()->Kind())));
         const QRect scaled(cell.topLeft() * ratio, cell.size() * ratio);
         const Ink ink = InkOf(image, scaled);
         if (ContrastTextColor(c.color) == clWhite) {

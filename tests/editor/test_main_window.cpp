@@ -57,7 +57,8 @@ TEST_F(EditorTest, WindowTabsListsAndActions) {
     EXPECT_GE(w.height(), 430);
     const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
     EXPECT_LE(std::min(w.pc->tabBar()->sizeHint().width(), screenWidth), w.width());
-    EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50");
+    // The caption as shown: "*" in front only while there are unsaved changes.
+    EXPECT_EQ(w.windowTitle(), "[*]zimWandblatt 1.50");
 
     const QStringList captions = {"Termine",        "Geburtstage", "Zeitraum", "Zyklische Termine",
                                   "Multi Termine",  "Countdown",   "Notiz",    "Optionen",
@@ -119,26 +120,29 @@ TEST_F(EditorTest, WindowTabsListsAndActions) {
         const char* hint;
         bool enabled;
     };
+    // Access keys in the captions, the keys of the lists in the hints.
     const ActionCase actions[] = {
-        {w.ax_TNeu, "Neu...", "Neuen Termin anlegen", true},
-        {w.ax_TEdit, "Edit...", "Termin bearbeiten", false},
-        {w.ax_TDel, "Löschen...", "selektierte Termine löschen", false},
-        {w.ax_GNeu, "Neu...", "Neuen jährlichen Termin anlegen", true},
-        {w.ax_GEdit, "Edit...", "Jährlichen Termin bearbeiten", false},
-        {w.ax_GDel, "Löschen...", "selektierte jährliche Termine löschen", false},
-        {w.ax_ZNeu, "Neu...", "Neuen Zeitraum anlegen", true},
-        {w.ax_ZEdit, "Edit...", "Zeitraum bearbeiten", false},
-        {w.ax_ZDel, "Löschen...", "selektierte Zeiträume löschen", false},
-        {w.ax_YNeu, "Neu...", "Neuen zyklischen Termin anlegen", true},
-        {w.ax_YEdit, "Edit...", "zyklischen Termin bearbeiten", false},
-        {w.ax_YDel, "Löschen...", "selektierte zyklische Termine löschen", false},
-        {w.ax_MNeu, "Neu ...", "Neuen Multitermin anlegen", true},
-        {w.ax_MEdit, "Edit...", "Multitermin bearbeiten", false},
-        {w.ax_MDel, "Löschen...", "selektierte Multitermine löschen", false},
-        {w.ax_ImportTermine, "Import", "Termine aus einer *.ics Datei importieren", true},
-        {w.ax_ImportZeitraum, "Import", "Zeiträume aus einer *.ics Datei importieren", true},
-        {w.ax_Druck, "Druck", "Drucken des Kalenders", true},
-        {w.ax_Grafik, "Laden ...", "Hintergrundbild laden", true},
+        {w.ax_TNeu, "&Neu...", "Neuen Termin anlegen (Einfg)", true},
+        {w.ax_TEdit, "&Edit...", "Termin bearbeiten (Eingabe)", false},
+        {w.ax_TDel, "&Löschen...", "selektierte Termine löschen (Entf)", false},
+        {w.ax_GNeu, "&Neu...", "Neuen jährlichen Termin anlegen (Einfg)", true},
+        {w.ax_GEdit, "&Edit...", "Jährlichen Termin bearbeiten (Eingabe)", false},
+        {w.ax_GDel, "&Löschen...", "selektierte jährliche Termine löschen (Entf)", false},
+        {w.ax_ZNeu, "&Neu...", "Neuen Zeitraum anlegen (Einfg)", true},
+        {w.ax_ZEdit, "&Edit...", "Zeitraum bearbeiten (Eingabe)", false},
+        {w.ax_ZDel, "&Löschen...", "selektierte Zeiträume löschen (Entf)", false},
+        {w.ax_YNeu, "&Neu...", "Neuen zyklischen Termin anlegen (Einfg)", true},
+        {w.ax_YEdit, "&Edit...", "zyklischen Termin bearbeiten (Eingabe)", false},
+        {w.ax_YDel, "&Löschen...", "selektierte zyklische Termine löschen (Entf)", false},
+        {w.ax_MNeu, "&Neu ...", "Neuen Multitermin anlegen (Einfg)", true},
+        {w.ax_MEdit, "&Edit...", "Multitermin bearbeiten (Eingabe)", false},
+        {w.ax_MDel, "&Löschen...", "selektierte Multitermine löschen (Entf)", false},
+        {w.ax_ImportTermine, "&Import", "Termine aus einer *.ics Datei importieren", true},
+        {w.ax_ImportZeitraum, "&Import", "Zeiträume aus einer *.ics Datei importieren", true},
+        {w.ax_Druck, "&Druck", "Drucken des Kalenders", true},
+        {w.ax_Grafik, "La&den ...", "Hintergrundbild laden", true},
+        {w.ax_Vorschau, "&Vorschau", "Speichern und das Hintergrundbild erzeugen (F9)", true},
+        {w.ax_Info, "&Über", "Version, Lizenz und Datendatei (F1)", true},
     };
     for (const ActionCase& c : actions) {
         EXPECT_EQ(c.action->iconText(), QString::fromUtf8(c.caption)) << c.action->objectName().toStdString();
@@ -152,7 +156,7 @@ TEST_F(EditorTest, WindowTabsListsAndActions) {
     // The toolbar of the "Termine" tab shows the captions with their dots.
     auto* button = qobject_cast<QToolButton*>(w.findChild<QToolBar*>("tb_lvt")->widgetForAction(w.ax_TNeu));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), "Neu...");
+    EXPECT_EQ(button->text(), "&Neu...");
     EXPECT_FALSE(w.Modified());
 }
 
@@ -454,7 +458,7 @@ TEST_F(EditorTest, ContactLabelsOpenTheAddressesOfTheProgramSettings) {
     QDesktopServices::setUrlHandler("https", &recorder, "open");
     QDesktopServices::setUrlHandler("mailto", &recorder, "open");
     Tam_Main& w = open();
-    EXPECT_EQ(w.windowTitle(), "zimWandblatt 1.50 https://example.org/kalender");
+    EXPECT_EQ(w.windowTitle(), "[*]zimWandblatt 1.50 https://example.org/kalender");
     EXPECT_EQ(w.Options().la_Homepage->text(), "https://example.org/kalender");
     EXPECT_EQ(w.Options().la_EMail->toolTip(), "Mit Doppelclick eMail versenden");
     QTest::mouseDClick(w.Options().la_Homepage, Qt::LeftButton);
@@ -494,7 +498,7 @@ TEST_F(EditorTest, ContactGroupShowsOnlyTheAddressesOfTheProgramSettings) {
         Tam_Main w;
         auto* group = w.findChild<QWidget*>("gb_Kontakt");
         ASSERT_NE(group, nullptr);
-        EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(w.windowTitle().remove("[*]"), c.caption);
         EXPECT_EQ(!group->isHidden(), c.homePageShown || c.eMailShown);
         EXPECT_EQ(!w.Options().la_Homepage->isHidden(), c.homePageShown);
         EXPECT_EQ(!w.Options().la_EMail->isHidden(), c.eMailShown);

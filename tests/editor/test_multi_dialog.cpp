@@ -512,8 +512,8 @@ TEST_F(MultiDialog, HasItsControls) {
     EXPECT_EQ(dialog->tb_Reset->toolTip(), "Auswahl löschen");
     EXPECT_EQ(dialog->Button1->text(), "<-");
     EXPECT_EQ(dialog->Button2->text(), "->");
-    EXPECT_EQ(dialog->bb_Color->text(), "Farbe festlegen");
-    EXPECT_EQ(dialog->rg_Ausser->title(), "Zeitraum gilt  ");
+    EXPECT_EQ(dialog->bb_Color->text(), "&Farbe festlegen");
+    EXPECT_EQ(dialog->rg_Ausser->title(), "Termin gilt");
     EXPECT_EQ(dialog->rg_Ausser->Items(), ZeitraumGiltItems());
     EXPECT_EQ(dialog->la_Jahr->font().pixelSize(), 19);
     EXPECT_EQ(dialog->la_Jahr->palette().color(QPalette::WindowText), QColorOf(clMaroon));
@@ -711,7 +711,7 @@ TEST_F(MultiDialog, F2SavesTextColourModeAndList) {
         dialog->ed_Bez->setFocus();
         test::Press(dialog, Qt::Key_End);
         Type(dialog, "; Halle");
-        test::Press(dialog, Qt::Key_Return);  // on to the colour button
+        test::Press(dialog, Qt::Key_Tab);  // on to the colour button
         EXPECT_EQ(dialog->focusWidget(), dialog->bb_Color);
         test::Press(dialog, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return colors_.calls == 1; }, 2000));

@@ -75,7 +75,10 @@ protected:
         EditorTest::SetUp();
         ASSERT_TRUE(kNoCups);
         SetCommandLine({"/INIFILE=" + dataFile(), "/Systemdatum=31.12.2008"});
-        writeData("[Termine]\na=02.01.2009;Zahnarzt;clFuchsia;\n", "Bundesland=SN\n");
+        writeData(
+            "[Termine]\na=02.01.2009;Zahnarzt;clFuchsia;\n"
+            "b=03.01.2009;Elternabend der Grundschule am Sonnenhof mit Basar;clYellow;\n",
+            "Bundesland=SN\n");
         environment_.set("TMPDIR", root() + "tmp");
         fs::create_directories(root() + "tmp");
     }
@@ -125,6 +128,8 @@ TEST_F(PrintDialogTest, DruckOpensTheDialogAndF11F12MoveBetweenThePages) {
             ASSERT_NE(seen, nullptr);
             Tam_DruckKalender& d = *seen;
             EXPECT_EQ(d.windowTitle(), "Drucken");
+            // The keys start in the first field of the first page.
+            EXPECT_EQ(QApplication::focusWidget(), d.ed_Wochen);
             EXPECT_EQ(d.pc->count(), 3);
             EXPECT_EQ(d.pc->tabText(0), "Kalender");
             EXPECT_EQ(d.pc->tabText(1), "Seite einrichten");
@@ -247,6 +252,10 @@ TEST_F(PrintDialogTest, PdfWithoutAnyPrinter) {
     const QString text = RunTool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     for (const char* expected : {"Montag", "Sonntag", "29.12.2008", "25.01.2009", "Neujahr", "Zahnarzt"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // The long entry is shortened inside its day: its start and "…" on the paper, not its end.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Elternabend[^\n]*…"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Basar"))) << text.toStdString();
     const QString info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)?")))

@@ -312,6 +312,48 @@ TEST_F(CalendarPageTest, EveryTextFollowsTheAlignment) {
     }
 }
 
+// A text wider than its column is shortened with "…" to what fits between the column's
+// margins, whatever the alignment, instead of running over the next days and off the paper.
+TEST_F(CalendarPageTest, TextsWiderThanTheColumnAreShortenedInsideIt) {
+    // 40 characters of 2 mm: 80 mm against a column of 35.7 mm, 33.7 mm inside its margins.
+    const QString longText = QStringLiteral("Elternabend der Grundschule am Sonnenhof");
+    const std::string entries = "[Termine]\na=02.01.2009;" + longText.toStdString() + ";clYellow;\n";
+    for (int alignment : {0, 1, 2}) {
+        SCOPED_TRACE(alignment);
+        const RecordingPageRenderer r =
+            print(D(31, 12, 2008), "TerminAusrichtung=" + std::to_string(alignment) + "\n", entries);
+        EXPECT_TRUE(r.textsEqual(longText).empty());
+        // 15 characters and the ellipsis are 32 mm; one more would not fit.
+        const QString shortened = longText.left(15) + QStringLiteral("…");
+        const auto found = r.textsEqual(shortened);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_GE(found[0].x, cellX(4) + 1 - kEps);
+        EXPECT_LE(found[0].x + found[0].width, cellX(4) + C - 1 + kEps);
+        EXPECT_EQ(cellLines(r, 0, 4), (std::vector<QString>{"02.01.2009", shortened}));
+    }
+}
+
+TEST(PageRendererTest, ElidedTextFitsTheWidth) {
+    const RecordingPageRenderer r(kLine, kChar);
+    struct Case {
+        const char* text;
+        double width;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Zahnarzt", 16, "Zahnarzt"},  // fits exactly
+        {"Zahnarzt", 15.9, "Zahnar…"}, {"Zahnarzt", 4, "Z…"}, {"Zahnarzt", 2, "…"},
+        {"Zahnarzt", 1.9, ""},         {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(r.Elided(QString::fromUtf8(c.text), c.width), QString::fromUtf8(c.expected))
+            << c.text << " in " << c.width;
+    }
+    // A character outside the basic plane is never cut in half.
+    const QString clef = QStringLiteral("ab") + QString::fromUcs4(U"\U0001D11E") + QStringLiteral("cd");
+    EXPECT_EQ(r.Elided(clef, 8), QStringLiteral("ab…"));
+}
+
 TEST_F(CalendarPageTest, DayAndEntryColoursOnlyWithTheColourBox) {
     const std::string standard =
         "FarbeNormal=$00EEEEEE\nFarbeSA=$0000FFFF\nFarbeSO=$00FF0000\nFarbeFT=$000000FF\n"
@@ -363,15 +405,38 @@ TEST_F(CalendarPageTest, DayAndEntryColoursOnlyWithTheColourBox) {
 }
 
 TEST_F(CalendarPageTest, HolidaysOfTheStateOfTheDataFile) {
-    // Epiphany is a holiday in Bavaria, not in Saxony (the default state).
+    // Epiphany is a holiday in Bavaria, not in Saxony (the default state). Its name is wider
+    // than the column in the recording font and is shortened.
     EXPECT_EQ(cellLines(print(D(5, 1, 2009), "Bundesland=BY\n", ""), 0, 1),
-              (std::vector<QString>{"06.01.2009", "Heilige Drei Könige"}));
+              (std::vector<QString>{"06.01.2009", "Heilige Drei Kö…"}));
     EXPECT_EQ(cellLines(print(D(5, 1, 2009), "", ""), 0, 1), (std::vector<QString>{"06.01.2009"}));
 }
 
 // ---- Design values ----------------------------------------------------------------------------
 
 class KalenderSettingsTest : public TempHome {};
+
+// A data file without colour keys prints in the colours of a new data file's wallpaper, so the
+// black dates stay readable.
+TEST_F(KalenderSettingsTest, AFileWithoutColoursPrintsTheColoursOfANewDataFile) {
+    const std::string path = root() + "d.ini";
+    writeFile(path, "[Standard]\n");
+    TKalenderRecord rec;
+    IniFile file(path);
+    ReadKalenderSettings(file, rec);
+    namespace k = design_key;
+    const std::pair<TColor TKalenderRecord::*, std::string_view> colours[] = {
+        {&TKalenderRecord::FarbeSA, k::FarbeSA},         {&TKalenderRecord::FarbeSO, k::FarbeSO},
+        {&TKalenderRecord::FarbeFT, k::FarbeFT},         {&TKalenderRecord::FarbeNormal, k::FarbeNormal},
+        {&TKalenderRecord::FarbeHG, k::FarbeHG},         {&TKalenderRecord::FarbeHeute, k::FarbeHeute},
+        {&TKalenderRecord::FarbeGitter, k::FarbeGitter}, {&TKalenderRecord::FarbeSchrift, k::FarbeSchrift},
+    };
+    for (const auto& [field, key] : colours)
+        EXPECT_EQ(rec.*field, EditorDefaultColor(key)) << key;
+    EXPECT_NE(rec.FarbeNormal, clBlack);
+    EXPECT_EQ(rec.FarbeSA, clSilver);
+    EXPECT_EQ(rec.FarbeFT, clRed);
+}
 
 TEST_F(KalenderSettingsTest, DefaultsAndColoursOfThePreviousPrint) {
     const std::string path = root() + "d.ini";
@@ -388,7 +453,8 @@ TEST_F(KalenderSettingsTest, DefaultsAndColoursOfThePreviousPrint) {
     EXPECT_EQ(rec.FarbeSA, clRed);
     EXPECT_EQ(rec.FarbeFT, 0x123456);
     EXPECT_EQ(rec.FarbeSO, clLime);
-    EXPECT_EQ(rec.FarbeNormal, clBlack);
+    // Before any print, the colours a new data file gets: teal cells, not black ones.
+    EXPECT_EQ(rec.FarbeNormal, clTeal);
 
     writeFile(path, "[Standard]\n");
     IniFile empty(path);

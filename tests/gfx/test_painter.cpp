@@ -222,6 +222,58 @@ TEST_F(PainterTest, AlignmentOfCellTexts) {
     }
 }
 
+// A text wider than its cell is shortened with "…" and drawn wholly inside the cell, its
+// beginning readable, whatever the alignment; texts that fit are drawn as they are.
+TEST_F(PainterTest, TextsWiderThanTheCellAreShortenedInsideIt) {
+    const std::string longText = "Elternabend der Grundschule Sonnenhof";
+    const std::string shortText = "Zahnarzt";
+    ASSERT_GT(canvas_->textWidth(longText), painter_.TagBreite);
+    painter_.Modus = 0;
+    for (int alignment : {0, 1, 2}) {
+        SCOPED_TRACE(alignment);
+        canvas_->calls.clear();
+        image_.fill(Qt::white);
+        painter_.FarbeNormal = clWhite;
+        painter_.TerminAusrichtung = alignment;
+        Paint(D(15, 1, 2025), [&](TKalenderTagRecord& day) {
+            if (day.Date == D(13, 1, 2025)) {
+                day.Texts = longText + ";" + shortText + ";";
+                day.Kinds = "T;T;";
+                day.Colors = "clWhite;clWhite;";
+            }
+        });
+        EXPECT_TRUE(canvas_->texts(longText).empty());
+        EXPECT_EQ(canvas_->texts(shortText).size(), 1u);
+        const int left = Cell(0, 0).x();
+        const int right = left + painter_.TagBreite;
+        const test::CanvasCall* shortened = nullptr;
+        for (const auto& c : canvas_->calls) {
+            if (c.kind == test::CanvasCall::Text && c.text.starts_with("Eltern"))
+                shortened = &c;
+        }
+        ASSERT_NE(shortened, nullptr);
+        EXPECT_TRUE(shortened->text.ends_with("…")) << shortened->text;
+        const int width = canvas_->textWidth(shortened->text);
+        EXPECT_GT(width, painter_.TagBreite / 2) << "shortened no more than needed";
+        EXPECT_GT(shortened->x, left);
+        EXPECT_LT(shortened->x + width, right);
+        // On the picture: ink in the left and right quarter of the line, none left of the cell
+        // in the gap to the neighbouring day.
+        const int lineTop = shortened->y;
+        const auto inkIn = [&](int x1, int x2) {
+            for (int y = lineTop; y < lineTop + LineHeight(); ++y) {
+                for (int x = x1; x < x2; ++x) {
+                    if (qGray(image_.pixel(x, y)) < 128)
+                        return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(inkIn(left + 1, left + painter_.TagBreite / 4));
+        EXPECT_TRUE(inkIn(right - painter_.TagBreite / 4, right - 1));
+    }
+}
+
 TEST_F(PainterTest, CountdownUsesItsFontAndAMalformedFontEndsThePainting) {
     painter_.Modus = 0;
     painter_.CountdownFont = "Arial;20;1;255";

@@ -143,11 +143,11 @@ TEST_F(NavigatorTest, WindowLooksAsDescribed) {
         const char* hint;
     };
     const std::vector<Control> controls = {
-        {"bb_jz", "<<<", "ein Jahr zurück"}, {"bb_mz", "<<", "ein Monat zurück"},
+        {"bb_jz", "<<<", "ein Jahr zurück"}, {"bb_mz", "<<", "einen Monat zurück"},
         {"bb_wz", "<", "eine Woche zurück"}, {"bb_Heute", "Heute", "Heute anzeigen"},
         {"ed_Datum", nullptr, nullptr},      {"bb_Go", "Go", "Datum anzeigen"},
-        {"bb_wv", ">", "eine Woche vor"},    {"bb_mv", ">>", "ein Monat vor"},
-        {"bb_jv", ">>>", "eine Jahr vor"},   {"bb_NextWallpaper", "B>", "nächstes Hintergrundbild"},
+        {"bb_wv", ">", "eine Woche vor"},    {"bb_mv", ">>", "einen Monat vor"},
+        {"bb_jv", ">>>", "ein Jahr vor"},    {"bb_NextWallpaper", "B>", "nächstes Hintergrundbild"},
     };
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));

@@ -11,6 +11,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QTransform>
 #include <QtTest/QTest>
 
@@ -290,6 +291,71 @@ TEST_F(PrintQueueTest, ThreeCopiesAreThreeJobs) {
     EXPECT_EQ(CompletedJobs() - firstJobs_, 1);
 }
 
+// Esc during a run of 30 copies stops it after the copy being printed: the dialog keeps taking
+// keys while it prints, shows the progress and disabled buttons, and stays open afterwards.
+TEST_F(PrintQueueTest, EscStopsARunOfThirtyCopiesBetweenCopies) {
+    writeData("");
+    Tam_DruckKalender& d = shownDialog();
+    d.ed_DruckerAnz->setValue(30);
+    bool disabledWhilePrinting = true;
+    int copiesWhenPressed = 0;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, &d, [&] {
+        if (d.tacho_Kopien->value() < 3)
+            return;
+        escape.stop();
+        copiesWhenPressed = d.tacho_Kopien->value();
+        disabledWhilePrinting = !d.ax_Druck->isEnabled() && !d.findChild<QWidget*>("bb_Druck")->isEnabled();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    escape.start(1);
+    QTest::keyClick(&d, Qt::Key_F5, Qt::ShiftModifier);
+    escape.stop();
+    EXPECT_TRUE(errors().empty());
+    EXPECT_GE(copiesWhenPressed, 3);
+    EXPECT_TRUE(disabledWhilePrinting);
+    EXPECT_TRUE(d.isVisible()) << "a stopped run leaves the dialog open";
+    EXPECT_TRUE(d.ax_Druck->isEnabled());
+    EXPECT_TRUE(d.tacho_Kopien->isHidden());
+    // The copy printed when Esc came is finished; none after it starts.
+    const int printed = static_cast<int>(waitForJobs(copiesWhenPressed).size());
+    EXPECT_GE(printed, copiesWhenPressed);
+    EXPECT_LE(printed, copiesWhenPressed + 1);
+    EXPECT_LT(CompletedJobs() - firstJobs_, 30);
+
+    // Esc without a run closes the dialog.
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+}
+
+// A queue that refuses jobs (cupsreject) is told in a message box, and the dialog stays open;
+// accepted again, the same print goes through.
+TEST_F(PrintQueueTest, AQueueThatRefusesJobsIsReported) {
+    writeData("");
+    ASSERT_FALSE(RunTool("/usr/sbin/cupsreject", {"-r", "Wartung", "PDF"}).startsWith("<"));
+    struct Accept {
+        ~Accept() { RunTool("/usr/sbin/cupsaccept", {"PDF"}); }
+    } acceptAgain;
+    Tam_DruckKalender& d = shownDialog();
+    const int position = static_cast<int>(QPrinterInfo::availablePrinterNames().indexOf("PDF"));
+    d.cb_Drucker->SetKey(QString::number(position));
+    QTest::keyClick(&d, Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].contains("„PDF“ nimmt zurzeit keine Druckaufträge an"))
+        << errors()[0].toStdString();
+    EXPECT_EQ(messages_.shown()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.ax_Druck->isEnabled());
+    QThread::msleep(500);
+    EXPECT_EQ(CompletedJobs(), firstJobs_);
+
+    RunTool("/usr/sbin/cupsaccept", {"PDF"});
+    messages_.clear();
+    QTest::keyClick(&d, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(waitForJobs(1).size(), 1u);
+}
+
 TEST_F(PrintQueueTest, PrinterAndMarginsAreRememberedAndAVanishedPrinterIsTheDefault) {
     writeData("");
     {
@@ -319,6 +385,11 @@ TEST_F(PrintQueueTest, PrinterAndMarginsAreRememberedAndAVanishedPrinterIsTheDef
     }
     SetProgramSettingsFileName("");  // read the file afresh
     Tam_DruckKalender& d = shownDialog();
+    // The field tells what the vanished printer now means.
+    EXPECT_EQ(d.cb_Drucker->currentText(), "[nicht zugeordnet]");
+    EXPECT_EQ(d.cb_Drucker->Key(), "");
+    // The dialog opens with the keys in its first field.
+    EXPECT_EQ(QApplication::focusWidget(), d.ed_Wochen);
     QTest::keyClick(&d, Qt::Key_F5, Qt::ShiftModifier);
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(waitForJobs(1).size(), 1u);
