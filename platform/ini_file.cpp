@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/atomic_file.h"
 #include "platform/utf8.h"
@@ -204,6 +203,25 @@ bool ParseInt(std::string_view text, int& out) {
     return true;
 }
 
+// Into one string of the file's size: a stream copied through a string stream holds the text
+// two or three times over while it grows.
+std::string ReadWholeFile(const std::string& path) {
+    std::string bytes;
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!in || ec)
+        return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    // A file that grew meanwhile is read to its end.
+    char more[65536];
+    while (in.read(more, sizeof more) || in.gcount() > 0)
+        bytes.append(more, static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 std::string_view DropQuotes(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         return v.substr(1, v.size() - 2);
@@ -230,12 +248,8 @@ void IniFile::reload() {
 
     std::string bytes;
     std::error_code ec;
-    if (!path_.empty() && fs::is_regular_file(path_, ec)) {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        bytes = s.str();
-    }
+    if (!path_.empty() && fs::is_regular_file(path_, ec))
+        bytes = ReadWholeFile(path_);
     std::string_view view(bytes);
     if (view.substr(0, 3) == "\xEF\xBB\xBF") {
         utf8Bom_ = true;
