@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zim {
@@ -137,6 +138,87 @@ TEST_F(PicturesTest, TinyFilesClaimingHugePicturesTakeLittleMemory) {
             EXPECT_EQ(run.outcome, "");
         // The wallpaper itself is 8 MB; the claim would be 1 to 2 GB.
         EXPECT_LT(run.growthKib, 64 * kMiB);
+    }
+}
+
+// Day pictures far longer than wide (or wider than long): each side is sampled on its own, so
+// the picture comes at least as large as its cell and less than twice the cell in each
+// direction, where keeping the short side whole once kept every row of the long one.
+TEST_F(PicturesTest, NarrowDayPicturesAreDecodedToTheirCellInEachDirection) {
+    const QSize cell(100, 80);
+    const QRgb top = qRgb(0x20, 0x20, 0x20);
+    const QRgb bottom = qRgb(0xE0, 0xE0, 0xE0);
+    struct Case {
+        std::string name;
+        QSize size;
+        std::function<void(const std::string&)> write;
+    };
+    // A run-length bitmap of 1,080 bytes: the rows it codes are the picture's top (its rows run
+    // bottom-up, so the rest of it is colour 0). The header claims 8 x 33,000,000 points.
+    const auto rleBitmap = [&](const std::string& path) {
+        Bytes runs;
+        for (int row = 0; row < 255; ++row) {
+            const Bytes line = {8, 1, 0, 0};
+            runs.insert(runs.end(), line.begin(), line.end());
+        }
+        runs.insert(runs.end(), {0, 1});
+        writeFile(path, ToString(BuildRleBmp(8, 8, 33000000, runs, true)));
+    };
+    const auto greyPng = [](int width, int height) {
+        return [width, height](const std::string& path) {
+            const std::vector<std::uint8_t> dark(static_cast<std::size_t>(width), 0x20);
+            const std::vector<std::uint8_t> light(static_cast<std::size_t>(width), 0xE0);
+            WriteGreyPngByRows(path, width, height,
+                               [&](int y) { return (y < height / 2 ? dark : light).data(); });
+        };
+    };
+    const auto colourJpeg = [](int width, int height) {
+        return [width, height](const std::string& path) {
+            const std::vector<std::uint8_t> dark(3 * static_cast<std::size_t>(width), 0x20);
+            const std::vector<std::uint8_t> light(3 * static_cast<std::size_t>(width), 0xE0);
+            WriteJpegByRows(path, width, height, false, 90,
+                            [&](int y) { return (y < height / 2 ? dark : light).data(); });
+        };
+    };
+    const Case cases[] = {
+        {"schmal.bmp", {8, 33000000}, rleBitmap},
+        {"schmal.png", {99, 1000000}, greyPng(99, 1000000)},
+        {"breit.png", {1000000, 99}, greyPng(1000000, 99)},
+        {"schmal.jpg", {16, 65000}, colourJpeg(16, 65000)},
+        {"breit.jpg", {65000, 16}, colourJpeg(65000, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root() + c.name;
+        c.write(path);
+        const ChildRun run = RunInChild([&] {
+            PictureRequest request;
+            request.atLeast = cell;
+            const PicturePart part = DecodePicture(path, request);
+            const QSize got = part.image.size();
+            std::string wrong;
+            for (const auto& [side, want, have] : {std::tuple{"width", cell.width(), c.size.width()},
+                                                   std::tuple{"height", cell.height(), c.size.height()}}) {
+                const int value = side == std::string("width") ? got.width() : got.height();
+                if (value < std::min(want, have) || value >= 2 * want)
+                    wrong += std::string(side) + " " + std::to_string(value) + " ";
+            }
+            if (!wrong.empty() || part.pictureSize != c.size)
+                return wrong + "of " + std::to_string(got.width()) + " x " + std::to_string(got.height());
+            // The bitmap's coded rows are its top; the other pictures are dark above, light below.
+            const bool bitmap = c.name.ends_with(".bmp");
+            const QRgb first = part.image.pixel(0, 0);
+            const QRgb last = part.image.pixel(got.width() - 1, got.height() - 1);
+            const auto near = [](QRgb a, QRgb b) { return std::abs(qGray(a) - qGray(b)) <= 8; };
+            if (bitmap ? first != RleColour(1) || last != RleColour(0)
+                       : !near(first, top) || !near(last, bottom))
+                return std::string("wrong colours");
+            return std::string();
+        });
+        ASSERT_TRUE(run.reported);
+        EXPECT_EQ(run.outcome, "");
+        // Each picture holds 264 to 396 MB at full size and 2 to 4 MB at a sixteenth of a side.
+        EXPECT_LT(run.growthKib, 32 * kMiB);
     }
 }
 
