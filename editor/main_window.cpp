@@ -386,10 +386,7 @@ void Tam_Main::LoadData() {
         MultiToItem(entries.multi[i], multi[i]);
     lvm->Model()->SetItems(std::move(multi));
 
-    QStringList note;
-    for (const std::string& line : entries.notiz)
-        note << QString::fromStdString(line);
-    options_->meNotiz->setPlainText(note.join(QLatin1Char('\n')));
+    SetNoteLines(options_->meNotiz, entries.notiz);
 
     options_->Load(*ini_);
     SetModified(false);
@@ -481,15 +478,7 @@ void Tam_Main::saveData(bool askAboutOutsideChanges) {
     entries.zeitraum = lvz->Model()->Items();
     for (const TListItem& item : lvm->Model()->Items())
         entries.multi.push_back(ItemToMulti(item));
-    // A memo's lines: none when it is empty, and a closing line break opens no further line.
-    QString text = options_->meNotiz->toPlainText();
-    if (!text.isEmpty()) {
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (lines.size() > 1 && lines.last().isEmpty())
-            lines.removeLast();
-        for (const QString& line : lines)
-            entries.notiz.push_back(line.toStdString());
-    }
+    entries.notiz = NoteLinesOf(options_->meNotiz);
     SaveEntries(*ini_, entries);
     options_->Save(*ini_);
     ini_->save();

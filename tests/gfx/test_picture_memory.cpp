@@ -5,15 +5,15 @@
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
 #include "gfx/picture_builders.h"
+#include "support/child_memory.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -26,72 +26,9 @@ namespace {
 
 using namespace test;
 
-constexpr long kMiB = 1024;  // ru_maxrss counts KiB
-
-struct ChildRun {
-    bool reported = false;
-    long growthKib = 0;   // peak resident size above the size at the start
-    std::string outcome;  // what `work` returned, or the failure it threw
-};
-
-long ResidentKib() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Runs `work` in a child process and measures the peak of its resident size from the start of
-// the work on. The high-water mark the child inherits is reset first (clear_refs, value 5).
-ChildRun RunInChild(const std::function<std::string()>& work) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        std::string outcome;
-        long start = 0;
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";
-            reset.flush();
-            if (!reset)
-                outcome = "the peak resident size cannot be reset";
-        }
-        start = ResidentKib();
-        if (outcome.empty()) {
-            try {
-                outcome = work();
-            } catch (const std::exception& e) {
-                outcome = std::string("failure: ") + e.what();
-            }
-        }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const std::string report = std::to_string(usage.ru_maxrss - start) + "\n" + outcome;
-        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ChildRun run;
-    const std::size_t newline = report.find('\n');
-    if (pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && newline != std::string::npos) {
-        run.reported = true;
-        run.growthKib = std::stol(report.substr(0, newline));
-        run.outcome = report.substr(newline + 1);
-    }
-    return run;
-}
+using test::ChildRun;
+using test::kMiB;
+using test::RunInChild;
 
 const QRect kWallpaper(0, 0, 1920, 1080);
 
@@ -220,6 +157,41 @@ TEST_F(PicturesTest, NarrowDayPicturesAreDecodedToTheirCellInEachDirection) {
         // Each picture holds 264 to 396 MB at full size and 2 to 4 MB at a sixteenth of a side.
         EXPECT_LT(run.growthKib, 32 * kMiB);
     }
+}
+
+// A data file of 50 MB, nearly all of it one note line: read and painted within ten times its
+// size. Only the part of the line that can reach the wallpaper is laid out as text.
+TEST_F(PicturesTest, ALongNoteLineIsPaintedInMemoryInProportionToTheFile) {
+    const std::string data = root() + "zimWandblatt.ini";
+    std::string words;
+    words.reserve(50u << 20);
+    while (words.size() < (50u << 20))
+        words += "Notiz ";
+    writeFile(data, "[Standard]\nBreite=1920\nHoehe=1080\nAusgabeAls=1\nAusgabeverzeichnis=" + root() +
+                        "\n[Notiz]\n0000=" + words + "\n0001=zweite Zeile\n");
+    const long fileKib = static_cast<long>(words.size() / 1024);
+    // Without the blank at its end, which the reading trims.
+    const std::size_t lineLength = words.size() - 1;
+    words = std::string();
+    const ChildRun run = RunInChild([&] {
+        // Painting needs the application object; the child makes its own, offscreen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        const QGuiApplication application(argc, argv);
+        TzimWandblattIni producer(data);
+        if (producer.NoteLines.size() != 2 || producer.NoteLines[0].size() != lineLength)
+            return std::string("note not read whole");
+        return producer.Produce(nullptr) ? std::string() : std::string("not produced");
+    });
+    ASSERT_TRUE(run.reported);
+    EXPECT_EQ(run.outcome, "");
+    EXPECT_LT(run.growthKib, 10 * fileKib);
+    // The line starts in the note's box at the top left of the wallpaper.
+    QImage wallpaper;
+    LoadJpeg(wallpaper, root() + "zimWandblatt.jpg");
+    EXPECT_EQ(wallpaper.size(), QSize(1920, 1080));
 }
 
 TEST_F(PicturesTest, AWallpaperSizeBeyondTheLimitIsRefusedBeforeMemoryIsTaken) {
