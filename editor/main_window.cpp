@@ -405,11 +405,10 @@ std::string OwnSectionsText(const IniFile& ini) {
     std::transform(kEntryKinds.begin(), kEntryKinds.end(), sections.begin(), EntrySection);
     sections.push_back(kSectionNotiz);
     for (const std::string_view section : sections) {
-        const std::vector<std::string> keys = ini.readSection(section);
-        const std::vector<std::string> values = ini.readSectionValues(section);
         text.append("[").append(section).append("]\n");
-        for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
-            text.append(AsciiLower(keys[i])).append("=").append(values[i]).append("\n");
+        ini.forEachPair(section, [&text](std::string_view key, std::string_view value) {
+            text.append(AsciiLower(key)).append("=").append(value).append("\n");
+        });
     }
     return text;
 }
