@@ -404,6 +404,15 @@ std::string OwnSectionsText(const IniFile& ini) {
     std::vector<std::string_view> sections(kEntryKinds.size());
     std::transform(kEntryKinds.begin(), kEntryKinds.end(), sections.begin(), EntrySection);
     sections.push_back(kSectionNotiz);
+    // Sized first: the text is kept, and one grown by doubling keeps up to twice its size.
+    size_t size = 0;
+    for (const std::string_view section : sections) {
+        size += section.size() + 3;
+        ini.forEachPair(section, [&size](std::string_view key, std::string_view value) {
+            size += key.size() + value.size() + 2;
+        });
+    }
+    text.reserve(size);
     for (const std::string_view section : sections) {
         text.append("[").append(section).append("]\n");
         ini.forEachPair(section, [&text](std::string_view key, std::string_view value) {
