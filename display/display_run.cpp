@@ -1,5 +1,7 @@
 #include "display/display_run.h"
 
+#include <QSize>
+
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -53,9 +55,9 @@ std::vector<std::string> ListItems(const std::string& list) {
 void SizeForTheMonitorsWhereTheDesignHasNone(TzimWandblattIni& producer, const IniFile& data) {
     if (data.valueExists("Standard", "Breite") && data.valueExists("Standard", "Hoehe"))
         return;
-    const WallpaperSize size = LargestMonitorSize();
-    producer.Breite = size.width;
-    producer.Hoehe = size.height;
+    const QSize size = producer.LargestMonitor();
+    producer.Breite = size.width();
+    producer.Hoehe = size.height();
 }
 
 }  // namespace
@@ -76,6 +78,15 @@ namespace {
 // The producer of the run, sized for the monitors when the design gives no size.
 std::unique_ptr<TzimWandblattIni> MakeProducer() {
     auto producer = std::make_unique<TzimWandblattIni>(DataFilePath());
+    // The tools are asked once a run at most: for the size, and for the limit of a size the data
+    // file does not name.
+    producer->LargestMonitor = [known = std::optional<QSize>()]() mutable {
+        if (!known) {
+            const WallpaperSize size = LargestMonitorSize();
+            known = QSize(size.width, size.height);
+        }
+        return *known;
+    };
     if (const IniFile* data = producer->DataIni())
         SizeForTheMonitorsWhereTheDesignHasNone(*producer, *data);
     else

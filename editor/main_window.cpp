@@ -413,10 +413,7 @@ void Tam_Main::LoadData() {
         MultiToItem(entries.multi[i], multi[i]);
     lvm->Model()->SetItems(std::move(multi));
 
-    QStringList note;
-    for (const std::string& line : entries.notiz)
-        note << QString::fromStdString(line);
-    options_->meNotiz->setPlainText(note.join(QLatin1Char('\n')));
+    SetNoteLines(options_->meNotiz, entries.notiz);
 
     options_->Load(*ini_);
     SetModified(false);
@@ -434,12 +431,20 @@ std::string OwnSectionsText(const IniFile& ini) {
     std::vector<std::string_view> sections(kEntryKinds.size());
     std::transform(kEntryKinds.begin(), kEntryKinds.end(), sections.begin(), EntrySection);
     sections.push_back(kSectionNotiz);
+    // Sized first: the text is kept, and one grown by doubling keeps up to twice its size.
+    size_t size = 0;
     for (const std::string_view section : sections) {
-        const std::vector<std::string> keys = ini.readSection(section);
-        const std::vector<std::string> values = ini.readSectionValues(section);
+        size += section.size() + 3;
+        ini.forEachPair(section, [&size](std::string_view key, std::string_view value) {
+            size += key.size() + value.size() + 2;
+        });
+    }
+    text.reserve(size);
+    for (const std::string_view section : sections) {
         text.append("[").append(section).append("]\n");
-        for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
-            text.append(AsciiLower(keys[i])).append("=").append(values[i]).append("\n");
+        ini.forEachPair(section, [&text](std::string_view key, std::string_view value) {
+            text.append(AsciiLower(key)).append("=").append(value).append("\n");
+        });
     }
     return text;
 }
@@ -508,15 +513,7 @@ void Tam_Main::saveData(bool askAboutOutsideChanges) {
     entries.zeitraum = lvz->Model()->Items();
     for (const TListItem& item : lvm->Model()->Items())
         entries.multi.push_back(ItemToMulti(item));
-    // A memo's lines: none when it is empty, and a closing line break opens no further line.
-    QString text = options_->meNotiz->toPlainText();
-    if (!text.isEmpty()) {
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (lines.size() > 1 && lines.last().isEmpty())
-            lines.removeLast();
-        for (const QString& line : lines)
-            entries.notiz.push_back(line.toStdString());
-    }
+    entries.notiz = NoteLinesOf(options_->meNotiz);
     SaveEntries(*ini_, entries);
     options_->Save(*ini_);
     ini_->save();

@@ -10,6 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,6 +27,59 @@
 namespace zim {
 
 namespace k = design_key;
+
+namespace {
+
+// The user state of a paragraph that continues the line of the one before it. Qt gives a
+// paragraph split off by a line break the state -1, and one joined to the paragraph before it
+// that paragraph's state, so edits keep the marks right.
+constexpr int kContinuesLine = 1;
+
+}  // namespace
+
+void SetNoteLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+    QString text;
+    std::vector<bool> continues;
+    for (const std::string& line : lines) {
+        const QString whole = QString::fromStdString(line);
+        qsizetype at = 0;
+        do {
+            qsizetype piece = std::min<qsizetype>(kNotePiece, whole.size() - at);
+            // A surrogate pair stays in one piece.
+            if (at + piece < whole.size() && whole[at + piece - 1].isHighSurrogate())
+                --piece;
+            if (!continues.empty())
+                text += QLatin1Char('\n');
+            text += QStringView(whole).mid(at, piece);
+            continues.push_back(at > 0);
+            at += piece;
+        } while (at < whole.size());
+    }
+    memo->setPlainText(text);
+    QTextBlock block = memo->document()->firstBlock();
+    for (const bool mark : continues) {
+        block.setUserState(mark ? kContinuesLine : -1);
+        block = block.next();
+    }
+}
+
+std::vector<std::string> NoteLinesOf(const QPlainTextEdit* memo) {
+    std::vector<std::string> lines;
+    const QTextDocument* document = memo->document();
+    if (document->isEmpty())
+        return lines;
+    bool lastContinues = false;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        lastContinues = block.userState() == kContinuesLine && !lines.empty();
+        if (lastContinues)
+            lines.back() += block.text().toStdString();
+        else
+            lines.push_back(block.text().toStdString());
+    }
+    if (lines.size() > 1 && !lastContinues && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
 
 namespace {
 

@@ -40,6 +40,14 @@ QString IntFieldText(int value);
 // An integer field's value: empty or unreadable text reads as 0.
 int IntFieldValue(const QLineEdit* field);
 
+// The note's lines into the memo and back. Qt lays out a paragraph whole, at some forty bytes a
+// character, so a long line is shown in pieces of kNotePiece characters, each piece after the
+// first a paragraph marked as continuing the line before; the lines read back are those shown,
+// joined again. An empty memo has no lines, and a closing line break opens none.
+inline constexpr int kNotePiece = 4096;
+void SetNoteLines(QPlainTextEdit* memo, const std::vector<std::string>& lines);
+std::vector<std::string> NoteLinesOf(const QPlainTextEdit* memo);
+
 class OptionsPages : public QObject, public DesignColorButtons {
     Q_OBJECT
 public:

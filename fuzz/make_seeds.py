@@ -159,7 +159,19 @@ def text_seeds():
         "DTSTART:20250231\nEND:VCALENDAR\n")
 
 
+def day_picture_seeds():
+    """Pictures of the other corpora behind a cell size and a kind (0 PNG, 1 JPEG, 2 bitmap)."""
+    picks = [("fuzz_png", "rgb8_interlaced.png", 0), ("fuzz_png", "grey8.png", 0),
+             ("fuzz_jpeg", "progressive.jpg", 1), ("fuzz_jpeg", "baseline.jpg", 1),
+             ("fuzz_bmp", "rle8-tall-top-down.bmp", 2), ("fuzz_bmp", "rgb24.bmp", 2)]
+    for target, name, kind in picks:
+        with open(os.path.join(CORPUS, target, name), "rb") as f:
+            picture = f.read()
+        put("fuzz_day_picture", name, bytes([3, 1, kind]) + picture)
+
+
 png_seeds()
 bmp_seeds()
 jpeg_seeds()
 text_seeds()
+day_picture_seeds()

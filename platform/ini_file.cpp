@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/atomic_file.h"
 #include "platform/utf8.h"
@@ -18,12 +17,34 @@ namespace zim {
 
 namespace fs = std::filesystem;
 
-// One line of a section: a key with its value, or any other line kept as it stood.
+// One line of a section: a key with its value, held as "key=value" in one string (a file of a
+// million entries has a million lines, and three strings a line cost more than the text), or
+// any other line kept as it stood.
 struct IniFile::Line {
-    std::string key;  // trimmed; empty for a line that is not key=value
-    std::string value;
-    std::string raw;  // the original text of a non-key line
-    bool isPair = false;
+    static constexpr size_t kNotAPair = static_cast<size_t>(-1);
+    std::string text;
+    size_t keyLength = kNotAPair;
+
+    static Line Pair(std::string_view key, std::string_view value) {
+        Line l;
+        l.text.reserve(key.size() + 1 + value.size());
+        l.text.append(key).append("=").append(value);
+        l.keyLength = key.size();
+        return l;
+    }
+    static Line Other(std::string_view raw) {
+        Line l;
+        l.text = std::string(raw);
+        return l;
+    }
+    bool isPair() const { return keyLength != kNotAPair; }
+    // Trimmed.
+    std::string_view key() const { return std::string_view(text).substr(0, keyLength); }
+    std::string_view value() const { return std::string_view(text).substr(keyLength + 1); }
+    void setValue(std::string_view value) {
+        text.resize(keyLength + 1);
+        text.append(value);
+    }
 };
 
 namespace {
@@ -87,7 +108,7 @@ struct IniFile::Section {
         slots.clear();
         keyCount = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].isPair)
+            if (lines[i].isPair())
                 addKey(i);
         }
     }
@@ -102,7 +123,7 @@ struct IniFile::Section {
             const Slot& s = slots[i];
             if (s.line == 0)
                 return npos;
-            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key))
+            if (s.hash == h && EqualNoCase(lines[s.line - 1].key(), key))
                 return s.line - 1;
         }
     }
@@ -111,7 +132,7 @@ struct IniFile::Section {
     void addKey(size_t index) {
         if ((keyCount + 1) * 2 > slots.size())
             grow();
-        const std::string_view key = lines[index].key;
+        const std::string_view key = lines[index].key();
         const std::uint32_t h = KeyHash(key);
         const size_t mask = slots.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -121,7 +142,7 @@ struct IniFile::Section {
                 ++keyCount;
                 return;
             }
-            if (s.hash == h && EqualNoCase(lines[s.line - 1].key, key))
+            if (s.hash == h && EqualNoCase(lines[s.line - 1].key(), key))
                 return;
         }
     }
@@ -234,6 +255,25 @@ std::string UnstorableReason(std::string_view section, std::string_view key, std
     return {};
 }
 
+// Into one string of the file's size: a stream copied through a string stream holds the text
+// two or three times over while it grows.
+std::string ReadWholeFile(const std::string& path) {
+    std::string bytes;
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!in || ec)
+        return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    // A file that grew meanwhile is read to its end.
+    char more[65536];
+    while (in.read(more, sizeof more) || in.gcount() > 0)
+        bytes.append(more, static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 std::string_view DropQuotes(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         return v.substr(1, v.size() - 2);
@@ -260,12 +300,8 @@ void IniFile::reload() {
 
     std::string bytes;
     std::error_code ec;
-    if (!path_.empty() && fs::is_regular_file(path_, ec)) {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        bytes = s.str();
-    }
+    if (!path_.empty() && fs::is_regular_file(path_, ec))
+        bytes = ReadWholeFile(path_);
     std::string_view view(bytes);
     if (view.substr(0, 3) == "\xEF\xBB\xBF") {
         utf8Bom_ = true;
@@ -307,24 +343,18 @@ void IniFile::parse(std::string_view text) {
                 continue;
             }
         }
-        Line l;
         const auto eq = line.find('=');
         if (current && eq != std::string_view::npos && !trimmed.empty() && trimmed.front() != ';') {
-            l.isPair = true;
-            l.key = std::string(TrimBlanks(line.substr(0, eq)));
             // Carriage returns at the end too: written before the line end they would be read
             // as part of it next time.
             std::string_view value = line.substr(eq + 1);
             while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
                 value.remove_suffix(1);
-            l.value = std::string(TrimBlanks(value));
+            current->lines.push_back(Line::Pair(TrimBlanks(line.substr(0, eq)), TrimBlanks(value)));
+        } else if (current) {
+            current->lines.push_back(Line::Other(line));
         } else {
-            l.raw = std::string(line);
-        }
-        if (current) {
-            current->lines.push_back(std::move(l));
-        } else {
-            preamble_.push_back(std::move(l.raw));
+            preamble_.emplace_back(line);
         }
     }
     rebuildIndex();
@@ -347,7 +377,7 @@ const IniFile::Section* IniFile::findSection(std::string_view section) const {
     return const_cast<IniFile*>(this)->findSection(section);
 }
 
-const std::string* IniFile::findValue(std::string_view section, std::string_view key) const {
+const IniFile::Line* IniFile::findValue(std::string_view section, std::string_view key) const {
     const std::string_view trimmedKey = TrimBlanks(key);
     if (sections_.size() <= kSectionScanLimit) {
         // The sections of a name in file order, as the index lists them.
@@ -357,7 +387,7 @@ const std::string* IniFile::findValue(std::string_view section, std::string_view
                 continue;
             const size_t k = s->findKey(trimmedKey);
             if (k != Section::npos)
-                return &s->lines[k].value;
+                return &s->lines[k];
         }
         return nullptr;
     }
@@ -367,7 +397,7 @@ const std::string* IniFile::findValue(std::string_view section, std::string_view
     for (const Section* s : it->second) {
         const size_t k = s->findKey(trimmedKey);
         if (k != Section::npos)
-            return &s->lines[k].value;
+            return &s->lines[k];
     }
     return nullptr;
 }
@@ -378,14 +408,14 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
 
 std::string_view IniFile::readView(std::string_view section, std::string_view key,
                                    std::string_view def) const {
-    const std::string* v = findValue(section, key);
-    return v ? DropQuotes(*v) : def;
+    const Line* l = findValue(section, key);
+    return l ? DropQuotes(l->value()) : def;
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
-    const std::string* v = findValue(section, key);
+    const Line* l = findValue(section, key);
     int result;
-    return v && ParseInt(DropQuotes(*v), result) ? result : def;
+    return l && ParseInt(DropQuotes(l->value()), result) ? result : def;
 }
 
 bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
@@ -399,8 +429,8 @@ std::vector<std::string> IniFile::readSection(std::string_view section) const {
         return keys;
     for (const Section* s : it->second) {
         for (const Line& l : s->lines) {
-            if (l.isPair)
-                keys.push_back(l.key);
+            if (l.isPair())
+                keys.emplace_back(l.key());
         }
     }
     return keys;
@@ -413,11 +443,24 @@ std::vector<std::string> IniFile::readSectionValues(std::string_view section) co
         return values;
     for (const Section* s : it->second) {
         for (const Line& l : s->lines) {
-            if (l.isPair)
-                values.emplace_back(DropQuotes(l.value));
+            if (l.isPair())
+                values.emplace_back(DropQuotes(l.value()));
         }
     }
     return values;
+}
+
+void IniFile::forEachPair(std::string_view section,
+                          const std::function<void(std::string_view, std::string_view)>& visit) const {
+    const auto it = sectionIndex_.find(AsciiLower(TrimBlanks(section)));
+    if (it == sectionIndex_.end())
+        return;
+    for (const Section* s : it->second) {
+        for (const Line& l : s->lines) {
+            if (l.isPair())
+                visit(l.key(), DropQuotes(l.value()));
+        }
+    }
 }
 
 std::vector<std::string> IniFile::readSections() const {
@@ -449,7 +492,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         for (Section* s : it->second) {
             const size_t k = s->findKey(trimmedKey);
             if (k != Section::npos) {
-                s->lines[k].value = std::string(value);
+                s->lines[k].setValue(value);
                 return;
             }
         }
@@ -465,12 +508,9 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     // New keys go after the section's last key, before trailing blank lines and comments.
     size_t at = target->lines.size();
-    while (at > 0 && !target->lines[at - 1].isPair)
+    while (at > 0 && !target->lines[at - 1].isPair())
         --at;
-    Line l;
-    l.isPair = true;
-    l.key = std::string(TrimBlanks(key));
-    l.value = std::string(value);
+    Line l = Line::Pair(TrimBlanks(key), value);
     if (at == target->lines.size()) {
         target->lines.push_back(std::move(l));
         target->addKey(at);
@@ -518,18 +558,24 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
 
 std::string IniFile::toText() const {
     const char* nl = crlf_ ? "\r\n" : "\n";
+    const size_t nlSize = crlf_ ? 2 : 1;
+    // Sized first: a text grown by doubling holds up to twice its size while it is made.
+    size_t size = 0;
+    for (const auto& l : preamble_)
+        size += l.size() + nlSize;
+    for (const auto& s : sections_) {
+        size += s->header.size() + nlSize;
+        for (const Line& l : s->lines)
+            size += l.text.size() + nlSize;
+    }
     std::string out;
+    out.reserve(size);
     for (const auto& l : preamble_)
         out.append(l).append(nl);
     for (const auto& s : sections_) {
         out.append(s->header).append(nl);
-        for (const Line& l : s->lines) {
-            if (l.isPair) {
-                out.append(l.key).append("=").append(l.value).append(nl);
-            } else {
-                out.append(l.raw).append(nl);
-            }
-        }
+        for (const Line& l : s->lines)
+            out.append(l.text).append(nl);
     }
     return out;
 }

@@ -8,6 +8,7 @@
 // On disk the file is Windows-1252 unless it is valid UTF-8 (or starts with a UTF-8 BOM);
 // line ends are CRLF or LF as the file already has them. In memory all text is UTF-8.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,10 @@ public:
     std::vector<std::string> readSection(std::string_view section) const;
     // Every value of a section in file order (quotes dropped), also when a key stands twice.
     std::vector<std::string> readSectionValues(std::string_view section) const;
+    // Calls `visit` with each key and value (quotes dropped) of a section in file order, without
+    // copying them: for whole sections of a large file.
+    void forEachPair(std::string_view section,
+                     const std::function<void(std::string_view key, std::string_view value)>& visit) const;
     std::vector<std::string> readSections() const;
     bool sectionExists(std::string_view section) const;
     bool valueExists(std::string_view section, std::string_view key) const;
@@ -89,7 +94,7 @@ private:
     void parse(std::string_view text);
     Section* findSection(std::string_view section);
     const Section* findSection(std::string_view section) const;
-    const std::string* findValue(std::string_view section, std::string_view key) const;
+    const Line* findValue(std::string_view section, std::string_view key) const;
     void rebuildIndex();
 
     std::string path_;

@@ -17,7 +17,7 @@ seconds="${1:-60}"
 [ $# -gt 0 ] && shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_data_file fuzz_date_list fuzz_ics fuzz_png fuzz_jpeg fuzz_bmp)
+  targets=(fuzz_data_file fuzz_date_list fuzz_ics fuzz_png fuzz_jpeg fuzz_bmp fuzz_day_picture)
 fi
 build="${ZIM_FUZZ_BUILD:-build-fuzz}"
 # Debian's clang-14 (with libclang-rt-14-dev for -fsanitize=fuzzer) unless told otherwise.

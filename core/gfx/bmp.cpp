@@ -182,9 +182,9 @@ public:
     // The image row of a stored row, or -1 outside the grid.
     int ImageRow(std::int64_t fileRow) const {
         const std::int64_t y = l_.topDown ? fileRow : l_.height - 1 - fileRow;
-        return Index(y, g_.top, g_.height);
+        return Index(y, g_.top, g_.height, g_.stepY);
     }
-    int ImageColumn(std::int64_t x) const { return Index(x, g_.left, g_.width); }
+    int ImageColumn(std::int64_t x) const { return Index(x, g_.left, g_.width, g_.stepX); }
     void Put(int imageRow, std::int64_t x, QRgb colour) {
         const int column = ImageColumn(x);
         if (imageRow >= 0 && column >= 0) {
@@ -193,11 +193,11 @@ public:
     }
 
 private:
-    int Index(std::int64_t v, int first, int count) const {
-        if (v < first || (v - first) % g_.step != 0) {
+    static int Index(std::int64_t v, int first, int count, int step) {
+        if (v < first || (v - first) % step != 0) {
             return -1;
         }
-        const std::int64_t i = (v - first) / g_.step;
+        const std::int64_t i = (v - first) / step;
         return i < count ? static_cast<int>(i) : -1;
     }
 
@@ -295,12 +295,12 @@ PicturePart picture_detail::DecodeBmp(const std::string& file, const PictureRequ
         return part;
     }
     for (int y = 0; y < grid.height; ++y) {
-        const int pictureRow = grid.top + y * grid.step;
+        const int pictureRow = grid.top + y * grid.stepY;
         const int fileRow = l.topDown ? pictureRow : l.height - 1 - pictureRow;
         const std::uint8_t* in = data.data() + l.pixelOffset + static_cast<std::size_t>(fileRow) * stride;
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int column = 0; column < grid.width; ++column) {
-            const int x = grid.left + column * grid.step;
+            const int x = grid.left + column * grid.stepX;
             QRgb colour;
             switch (l.bits) {
                 case 1:

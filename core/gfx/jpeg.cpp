@@ -266,6 +266,45 @@ int ScaleNumerator(JDIMENSION width, JDIMENSION height, const QSize& atLeast) {
     return 8;
 }
 
+// Decodes a few rows at a time into scratch rows and keeps the grid's pixels, so memory
+// follows the grid and not the picture.
+PicturePart DecodeSampledJpeg(JpegReader& reader, const SampleGrid& grid, PicturePart part) {
+    constexpr JDIMENSION kBatch = 32;
+    jpeg_decompress_struct& cinfo = reader.job.cinfo;
+    QImage image = NewImage(grid.width, grid.height, QImage::Format_RGB32);
+    const std::size_t width = cinfo.output_width;
+    std::vector<QRgb> scratch(width * kBatch);
+    const auto end = static_cast<JDIMENSION>(grid.endRow());
+    const auto stepY = static_cast<JDIMENSION>(grid.stepY);
+    const auto stepX = static_cast<std::size_t>(grid.stepX);
+    int kept = 0;
+    for (JDIMENSION y = 0; y < end;) {
+        JDIMENSION done = 0;
+        const JDIMENSION count = std::min(kBatch, end - y);
+        if (JpegScanPhase(&reader.job, reinterpret_cast<unsigned char*>(scratch.data()),
+                          static_cast<std::ptrdiff_t>(width * sizeof(QRgb)), count,
+                          &done) == PhaseResult::Failed) {
+            reader.Fail();
+        }
+        for (JDIMENSION i = 0; i < done; ++i, ++y) {
+            if (y % stepY != 0)
+                continue;
+            const QRgb* in = scratch.data() + i * width;
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(kept++));
+            for (int x = 0; x < grid.width; ++x)
+                out[x] = in[static_cast<std::size_t>(x) * stepX];
+        }
+        if (done < count)
+            break;
+    }
+    part.truncated = reader.job.err.truncated;
+    if (kept == 0) {
+        return part;
+    }
+    part.image = KeepTopRows(std::move(image), kept);
+    return part;
+}
+
 }  // namespace
 
 PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureRequest& request) {
@@ -295,10 +334,10 @@ PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureReq
         cinfo.scale_denom = 8;
     }
     jpeg_calc_output_dimensions(&cinfo);
-    PictureRequest wanted = request;
-    wanted.atLeast = QSize();
+    // The scaling keeps the picture at least atLeast; a side still far larger (a narrow
+    // picture's length) is sampled on top of it.
     const SampleGrid grid =
-        GridOf(wanted, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+        GridOf(request, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     if (grid.empty()) {
         return part;
     }
@@ -308,6 +347,9 @@ PicturePart picture_detail::DecodeJpeg(const std::string& file, const PictureReq
     RequirePlausibleLength(cinfo, FileSize(reader.file.get()));
     if (!JpegStartPhase(&reader.job)) {
         reader.Fail();
+    }
+    if (grid.sampled()) {
+        return DecodeSampledJpeg(reader, grid, part);
     }
     JDIMENSION left = 0;
     if (static_cast<JDIMENSION>(grid.width) < cinfo.output_width) {

@@ -237,12 +237,37 @@ int TzimWandblattPainter::GridTop() {
     return YOffset + Canvas_->textHeight("Hg") + 4;
 }
 
+namespace {
+
+// The start of a note line that can reach the wallpaper when it begins `room` points left of
+// its right edge. Every character that is drawn advances at least a point, so a line is cut
+// after twice as many characters (room for marks that combine with the one before): a note
+// line of megabytes is laid out only as far as it can be seen.
+std::string NoteLinePart(const std::string& line, long long room) {
+    const std::size_t most = static_cast<std::size_t>(std::max(0LL, room)) * 2 + 1;
+    if (line.size() <= most)
+        return line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        // A byte that does not continue a UTF-8 sequence starts a character.
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == most)
+            return line.substr(0, i);
+    }
+    return line;
+}
+
+}  // namespace
+
 void TzimWandblattPainter::PaintNote() {
     if (NoteLines.empty())
         return;
     const int g = Canvas_->textHeight("Hg");
-    int widest = 0;
+    std::vector<std::string> shown;
+    shown.reserve(NoteLines.size());
     for (const auto& line : NoteLines)
+        shown.push_back(NoteLinePart(line, static_cast<long long>(Breite) - NotizX - 2));
+    int widest = 0;
+    for (const auto& line : shown)
         widest = std::max(widest, Canvas_->textWidth(line));
     const int w = widest + 4;
     const int h = g * static_cast<int>(NoteLines.size()) + 4;
@@ -254,8 +279,8 @@ void TzimWandblattPainter::PaintNote() {
     for (size_t i = 0; i < NoteLines.size(); ++i) {
         const int y = NotizY + 2 + static_cast<int>(i) * g;
         // An unclipped line: the clip box covers the whole line.
-        const int lw = Canvas_->textWidth(NoteLines[i]);
-        Canvas_->textRect(QRect(NotizX + 2, y, std::max(lw, 1), g), NotizX + 2, y, NoteLines[i]);
+        const int lw = Canvas_->textWidth(shown[i]);
+        Canvas_->textRect(QRect(NotizX + 2, y, std::max(lw, 1), g), NotizX + 2, y, shown[i]);
     }
 }
 

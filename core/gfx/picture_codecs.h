@@ -33,20 +33,24 @@ void CheckPictureSize(std::uint64_t width, std::uint64_t height);
 // An image for the decoders, checked with CheckPictureSize; throws when it cannot be had.
 QImage NewImage(int width, int height, QImage::Format format);
 
-// Which pixels of a picture a decoder keeps: from (left, top) every step-th column and row,
-// width x height of them. Made from a request once the header has given the picture's size.
+// Which pixels of a picture a decoder keeps: from (left, top) every stepX-th column of every
+// stepY-th row, width x height of them. Made from a request once the header has given the
+// picture's size.
 struct SampleGrid {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
-    int step = 1;
+    int stepX = 1;
+    int stepY = 1;
     bool empty() const { return width <= 0 || height <= 0; }
+    bool sampled() const { return stepX > 1 || stepY > 1; }
     // The last picture row the grid needs, plus one.
-    std::int64_t endRow() const { return top + std::int64_t{height - 1} * step + 1; }
+    std::int64_t endRow() const { return top + std::int64_t{height - 1} * stepY + 1; }
 };
 // The region of the request within the picture, or for a request with atLeast every n-th
-// pixel, n as large as keeps the size at least atLeast.
+// column and every m-th row, each as large as keeps that side at least atLeast: a side larger
+// than its cell comes out less than twice the cell, whatever the other side is.
 SampleGrid GridOf(const PictureRequest& request, int pictureWidth, int pictureHeight);
 
 // The first rows of the image, sharing its pixels.

@@ -54,15 +54,16 @@ SampleGrid GridOf(const PictureRequest& request, int pictureWidth, int pictureHe
     SampleGrid grid;
     const QRect picture(0, 0, pictureWidth, pictureHeight);
     if (!request.atLeast.isEmpty()) {
-        const int across = std::max(1, pictureWidth / std::max(1, request.atLeast.width()));
-        const int down = std::max(1, pictureHeight / std::max(1, request.atLeast.height()));
-        grid.step = std::min(across, down);
+        // Each side on its own: a picture of 8 x 33,000,000 points shown in a cell must not
+        // keep all its rows because its width is already below the cell's.
+        grid.stepX = std::max(1, pictureWidth / std::max(1, request.atLeast.width()));
+        grid.stepY = std::max(1, pictureHeight / std::max(1, request.atLeast.height()));
         // Rounded up in 64 bits: a header may claim a side close to the largest int.
-        const auto samples = [step = std::int64_t{grid.step}](int side) {
-            return static_cast<int>((side + step - 1) / step);
+        const auto samples = [](int side, int step) {
+            return static_cast<int>((side + std::int64_t{step} - 1) / step);
         };
-        grid.width = samples(pictureWidth);
-        grid.height = samples(pictureHeight);
+        grid.width = samples(pictureWidth, grid.stepX);
+        grid.height = samples(pictureHeight, grid.stepY);
         return grid;
     }
     const QRect part = request.region.isEmpty() ? picture : picture.intersected(request.region);
@@ -181,13 +182,11 @@ PicturePart DecodePicture(const std::string& file, const PictureRequest& request
 }
 
 void CheckWallpaperSize(long long width, long long height) {
-    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
-        width * height > kMaxPicturePixels) {
+    if (width < 1 || height < 1 || width > kMaxWallpaperSide || height > kMaxWallpaperSide) {
         throw std::runtime_error(
             "Ein Hintergrundbild von " + FormatPixels(width, height) +
-            " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind höchstens " +
-            std::to_string(kMaxPicturePixels) + " Punkte und je Seite 1 bis " +
-            std::to_string(kMaxPictureSide) + " Punkte.");
+            " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind je Seite 1 bis " +
+            std::to_string(kMaxWallpaperSide) + " Punkte.");
     }
 }
 

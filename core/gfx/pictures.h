@@ -105,7 +105,12 @@ private:
     std::future<PicturePart> part_;
 };
 
-// Throws a German message when a wallpaper of this size cannot be made; nothing is allocated.
+// The longest side of a wallpaper: 16384 x 16384 points are 1 GiB in memory, more than eight
+// times an 8K monitor.
+inline constexpr int kMaxWallpaperSide = 16384;
+
+// Throws a German message when a wallpaper of this size cannot be made (a side below 1 or
+// beyond kMaxWallpaperSide); nothing is allocated.
 void CheckWallpaperSize(long long width, long long height);
 
 // Writes the image as a 24-bit uncompressed bottom-up Windows bitmap.

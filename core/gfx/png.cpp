@@ -233,7 +233,7 @@ void ConvertPngRow(const PngReadJob& job, const PngTarget& t, const png_byte* ro
         auto* out = reinterpret_cast<QRgb*>(line);
         for (int x = 0; x < g.width; ++x) {
             const png_byte* in =
-                row + (static_cast<std::size_t>(g.left) + std::size_t{1} * x * g.step) * channels;
+                row + (static_cast<std::size_t>(g.left) + std::size_t{1} * x * g.stepX) * channels;
             if (channels == 4) {
                 out[x] = qRgb(Blend(in[0], t.bgRed, in[3]), Blend(in[1], t.bgGreen, in[3]),
                               Blend(in[2], t.bgBlue, in[3]));
@@ -245,14 +245,14 @@ void ConvertPngRow(const PngReadJob& job, const PngTarget& t, const png_byte* ro
     }
     for (int x = 0; x < g.width; ++x) {
         const png_byte* in =
-            row + (static_cast<std::size_t>(g.left) + std::size_t{1} * x * g.step) * channels;
+            row + (static_cast<std::size_t>(g.left) + std::size_t{1} * x * g.stepX) * channels;
         line[x] = channels == 2 ? static_cast<uchar>(Blend(in[0], t.bgRed, in[1])) : in[0];
     }
 }
 
 bool InGrid(const SampleGrid& g, png_uint_32 y) {
-    return y >= static_cast<png_uint_32>(g.top) && (y - g.top) % g.step == 0 &&
-           (y - g.top) / g.step < static_cast<png_uint_32>(g.height);
+    return y >= static_cast<png_uint_32>(g.top) && (y - g.top) % g.stepY == 0 &&
+           (y - g.top) / g.stepY < static_cast<png_uint_32>(g.height);
 }
 
 // Reads the rows up to the last one the grid needs, one at a time: rows outside it are read
@@ -268,7 +268,7 @@ bool PngRowsPhase(PngReadJob* job, const PngTarget* target, png_bytep scratch, p
         for (png_uint_32 y = 0; y < end; ++y) {
             png_read_row(job->png, scratch, nullptr);
             if (InGrid(g, y)) {
-                ConvertPngRow(*job, *target, scratch, static_cast<int>((y - g.top) / g.step));
+                ConvertPngRow(*job, *target, scratch, static_cast<int>((y - g.top) / g.stepY));
             }
         }
         return true;
@@ -276,7 +276,7 @@ bool PngRowsPhase(PngReadJob* job, const PngTarget* target, png_bytep scratch, p
     for (int pass = 0; pass < job->passes; ++pass) {
         const png_uint_32 rows = pass + 1 < job->passes ? job->height : end;
         for (png_uint_32 y = 0; y < rows; ++y) {
-            png_bytep row = InGrid(g, y) ? kept + (y - g.top) / g.step * job->rowBytes : scratch;
+            png_bytep row = InGrid(g, y) ? kept + (y - g.top) / g.stepY * job->rowBytes : scratch;
             png_read_row(job->png, row, nullptr);
         }
     }

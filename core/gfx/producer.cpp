@@ -1,6 +1,8 @@
 #include "core/gfx/producer.h"
 
 #include <QCollator>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 
 #include <algorithm>
@@ -67,6 +69,19 @@ struct RenderCleanup {
         painter.SetDayFill(nullptr);
     }
 };
+
+// The largest of Qt's screens in physical pixels; 1920 x 1080 without any.
+QSize LargestScreen() {
+    QSize largest;
+    if (qGuiApp) {
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QSize size = screen->size() * screen->devicePixelRatio();
+            if (qint64{size.width()} * size.height() > qint64{largest.width()} * largest.height())
+                largest = size;
+        }
+    }
+    return largest.width() > 1 && largest.height() > 1 ? largest : QSize(1920, 1080);
+}
 
 }  // namespace
 
@@ -174,7 +189,7 @@ void TzimWandblattIni::ChooseDesignOfToday() {
 void TzimWandblattIni::PrepareCanvas() {
     ChooseDesignOfToday();
     ClampDesignNumbers();
-    CheckWallpaperSize(Breite, Hoehe);
+    CheckSizeAllowed();
     preparedCanvas_ = std::make_unique<CanvasLoad>(DesignOfCanvas());
 }
 
@@ -215,7 +230,7 @@ void TzimWandblattIni::Render(bool tile) {
     RenderCleanup cleanup{*this};
     ClampDesignNumbers();
     // Before anything is allocated: a size from the file may ask for gigabytes.
-    CheckWallpaperSize(Breite, Hoehe);
+    CheckSizeAllowed();
     // A canvas prepared for another design (the files changed since) is dropped once its
     // thread is done.
     const CanvasDesign design = DesignOfCanvas();
@@ -240,6 +255,46 @@ void TzimWandblattIni::Render(bool tile) {
         SetCanvas(nullptr);
     }
     SaveAndInstall(bitmap, tile);
+}
+
+void TzimWandblattIni::CheckSizeAllowed() {
+    CheckWallpaperSize(Breite, Hoehe);
+    // What the data file names is the user's own choice, up to the limit above.
+    const IniFile* data = DataIni();
+    const auto named = [data](std::string_view key) {
+        return data && data->valueExists(kStandard, key) ? ReadDesignInteger(*data, kStandard, key, 0) : 0;
+    };
+    const int namedWidth = named(design_key::Breite);
+    const int namedHeight = named(design_key::Hoehe);
+    if (Breite <= namedWidth && Hoehe <= namedHeight)
+        return;
+    QSize monitor = LargestMonitor ? LargestMonitor() : LargestScreen();
+    if (monitor.width() < 1 || monitor.height() < 1)
+        monitor = QSize(1920, 1080);
+    const int allowedWidth = std::min(kMaxWallpaperSide, std::max(namedWidth, 2 * monitor.width()));
+    const int allowedHeight = std::min(kMaxWallpaperSide, std::max(namedHeight, 2 * monitor.height()));
+    if (Breite <= allowedWidth && Hoehe <= allowedHeight)
+        return;
+    const auto pixels = [](int width, int height) {
+        return std::to_string(width) + " × " + std::to_string(height);
+    };
+    std::string message = "Ein Hintergrundbild von " + pixels(Breite, Hoehe) +
+                          " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind höchstens " +
+                          pixels(allowedWidth, allowedHeight) +
+                          " Punkte, das Doppelte des größten angeschlossenen Bildschirms (" +
+                          pixels(monitor.width(), monitor.height()) +
+                          "), sofern die Datendatei unter Breite und Hoehe keine größeren Werte nennt.";
+    if (!BackgroundPicture.empty()) {
+        const std::string designFile = DesignFileOfPicture(BackgroundPicture);
+        if (FileExists(designFile)) {
+            const IniFile design(designFile);
+            if (design.valueExists(kStandard, design_key::Breite) ||
+                design.valueExists(kStandard, design_key::Hoehe))
+                message += " Die Größe kommt aus der Designdatei " + designFile +
+                           ", die das Bild nicht über diese Grenze vergrößern kann.";
+        }
+    }
+    throw std::runtime_error(message);
 }
 
 std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {

@@ -6,9 +6,11 @@
 // and installs it on the desktop.
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +77,10 @@ public:
     std::string OutputFile;
     // "WallpaperBefehl": a command for desktops that are not covered, %f for the file.
     std::string WallpaperCommand;
+    // The largest connected monitor in physical pixels. A wallpaper side that the data file does
+    // not name may be at most twice that monitor's; asked only for a side beyond what the data
+    // file names. Unset: the largest of Qt's screens.
+    std::function<QSize()> LargestMonitor;
 
     // The data file, read once and again only when the file has changed since (its time or
     // size): settings and design come from one reading. Null without the file.
@@ -89,6 +95,10 @@ private:
     // The data file's design, the shown date and today's picture with its design.
     void ChooseDesignOfToday();
     void Render(bool tile);
+    // Refuses, with the reason, a wallpaper size that cannot be made or that neither the data
+    // file names nor twice the largest monitor covers (a picture's design file cannot go beyond
+    // either).
+    void CheckSizeAllowed();
 
     std::unique_ptr<CanvasLoad> preparedCanvas_;
     std::unique_ptr<IniFile> dataIni_;

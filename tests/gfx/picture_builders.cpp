@@ -729,6 +729,42 @@ void WriteJpegByRows(const std::string& path, int width, int height, bool progre
     ASSERT_TRUE(ok);
 }
 
+namespace {
+
+bool WritePngByRowsPhase(FILE* f, int width, int height,
+                         const std::function<const std::uint8_t*(int)>* rowOf) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, (*rowOf)(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+void WriteGreyPngByRows(const std::string& path, int width, int height,
+                        const std::function<const std::uint8_t*(int y)>& rowOf) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const bool ok = WritePngByRowsPhase(f, width, height, &rowOf);
+    std::fclose(f);
+    ASSERT_TRUE(ok);
+}
+
 std::string WithClaimedJpegSize(std::string jpeg, int width, int height) {
     std::size_t sof = jpeg.find("\xFF\xC0");
     if (sof == std::string::npos)

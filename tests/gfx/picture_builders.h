@@ -125,6 +125,9 @@ std::string WithClaimedPngSize(std::string png, std::uint32_t width, std::uint32
 // pixel); a failure fails the test.
 void WriteJpegByRows(const std::string& path, int width, int height, bool progressive, int quality,
                      const std::function<const std::uint8_t*(int y)>& rowOf);
+// Writes an 8-bit grey PNG whose row y is rowOf(y) (one sample a pixel); a failure fails the test.
+void WriteGreyPngByRows(const std::string& path, int width, int height,
+                        const std::function<const std::uint8_t*(int y)>& rowOf);
 
 // ---------------------------------------------------------------------------------------
 

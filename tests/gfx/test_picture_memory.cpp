@@ -5,19 +5,20 @@
 #include "core/gfx/pictures.h"
 #include "core/gfx/producer.h"
 #include "gfx/picture_builders.h"
+#include "support/child_memory.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zim {
@@ -25,72 +26,9 @@ namespace {
 
 using namespace test;
 
-constexpr long kMiB = 1024;  // ru_maxrss counts KiB
-
-struct ChildRun {
-    bool reported = false;
-    long growthKib = 0;   // peak resident size above the size at the start
-    std::string outcome;  // what `work` returned, or the failure it threw
-};
-
-long ResidentKib() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Runs `work` in a child process and measures the peak of its resident size from the start of
-// the work on. The high-water mark the child inherits is reset first (clear_refs, value 5).
-ChildRun RunInChild(const std::function<std::string()>& work) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        std::string outcome;
-        long start = 0;
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";
-            reset.flush();
-            if (!reset)
-                outcome = "the peak resident size cannot be reset";
-        }
-        start = ResidentKib();
-        if (outcome.empty()) {
-            try {
-                outcome = work();
-            } catch (const std::exception& e) {
-                outcome = std::string("failure: ") + e.what();
-            }
-        }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const std::string report = std::to_string(usage.ru_maxrss - start) + "\n" + outcome;
-        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ChildRun run;
-    const std::size_t newline = report.find('\n');
-    if (pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && newline != std::string::npos) {
-        run.reported = true;
-        run.growthKib = std::stol(report.substr(0, newline));
-        run.outcome = report.substr(newline + 1);
-    }
-    return run;
-}
+using test::ChildRun;
+using test::kMiB;
+using test::RunInChild;
 
 const QRect kWallpaper(0, 0, 1920, 1080);
 
@@ -138,6 +76,122 @@ TEST_F(PicturesTest, TinyFilesClaimingHugePicturesTakeLittleMemory) {
         // The wallpaper itself is 8 MB; the claim would be 1 to 2 GB.
         EXPECT_LT(run.growthKib, 64 * kMiB);
     }
+}
+
+// Day pictures far longer than wide (or wider than long): each side is sampled on its own, so
+// the picture comes at least as large as its cell and less than twice the cell in each
+// direction, where keeping the short side whole once kept every row of the long one.
+TEST_F(PicturesTest, NarrowDayPicturesAreDecodedToTheirCellInEachDirection) {
+    const QSize cell(100, 80);
+    const QRgb top = qRgb(0x20, 0x20, 0x20);
+    const QRgb bottom = qRgb(0xE0, 0xE0, 0xE0);
+    struct Case {
+        std::string name;
+        QSize size;
+        std::function<void(const std::string&)> write;
+    };
+    // A run-length bitmap of 1,080 bytes: the rows it codes are the picture's top (its rows run
+    // bottom-up, so the rest of it is colour 0). The header claims 8 x 33,000,000 points.
+    const auto rleBitmap = [&](const std::string& path) {
+        Bytes runs;
+        for (int row = 0; row < 255; ++row) {
+            const Bytes line = {8, 1, 0, 0};
+            runs.insert(runs.end(), line.begin(), line.end());
+        }
+        runs.insert(runs.end(), {0, 1});
+        writeFile(path, ToString(BuildRleBmp(8, 8, 33000000, runs, true)));
+    };
+    const auto greyPng = [](int width, int height) {
+        return [width, height](const std::string& path) {
+            const std::vector<std::uint8_t> dark(static_cast<std::size_t>(width), 0x20);
+            const std::vector<std::uint8_t> light(static_cast<std::size_t>(width), 0xE0);
+            WriteGreyPngByRows(path, width, height,
+                               [&](int y) { return (y < height / 2 ? dark : light).data(); });
+        };
+    };
+    const auto colourJpeg = [](int width, int height) {
+        return [width, height](const std::string& path) {
+            const std::vector<std::uint8_t> dark(3 * static_cast<std::size_t>(width), 0x20);
+            const std::vector<std::uint8_t> light(3 * static_cast<std::size_t>(width), 0xE0);
+            WriteJpegByRows(path, width, height, false, 90,
+                            [&](int y) { return (y < height / 2 ? dark : light).data(); });
+        };
+    };
+    const Case cases[] = {
+        {"schmal.bmp", {8, 33000000}, rleBitmap},
+        {"schmal.png", {99, 1000000}, greyPng(99, 1000000)},
+        {"breit.png", {1000000, 99}, greyPng(1000000, 99)},
+        {"schmal.jpg", {16, 65000}, colourJpeg(16, 65000)},
+        {"breit.jpg", {65000, 16}, colourJpeg(65000, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root() + c.name;
+        c.write(path);
+        const ChildRun run = RunInChild([&] {
+            PictureRequest request;
+            request.atLeast = cell;
+            const PicturePart part = DecodePicture(path, request);
+            const QSize got = part.image.size();
+            std::string wrong;
+            for (const auto& [side, want, have] : {std::tuple{"width", cell.width(), c.size.width()},
+                                                   std::tuple{"height", cell.height(), c.size.height()}}) {
+                const int value = side == std::string("width") ? got.width() : got.height();
+                if (value < std::min(want, have) || value >= 2 * want)
+                    wrong += std::string(side) + " " + std::to_string(value) + " ";
+            }
+            if (!wrong.empty() || part.pictureSize != c.size)
+                return wrong + "of " + std::to_string(got.width()) + " x " + std::to_string(got.height());
+            // The bitmap's coded rows are its top; the other pictures are dark above, light below.
+            const bool bitmap = c.name.ends_with(".bmp");
+            const QRgb first = part.image.pixel(0, 0);
+            const QRgb last = part.image.pixel(got.width() - 1, got.height() - 1);
+            const auto near = [](QRgb a, QRgb b) { return std::abs(qGray(a) - qGray(b)) <= 8; };
+            if (bitmap ? first != RleColour(1) || last != RleColour(0)
+                       : !near(first, top) || !near(last, bottom))
+                return std::string("wrong colours");
+            return std::string();
+        });
+        ASSERT_TRUE(run.reported);
+        EXPECT_EQ(run.outcome, "");
+        // Each picture holds 264 to 396 MB at full size and 2 to 4 MB at a sixteenth of a side.
+        EXPECT_LT(run.growthKib, 32 * kMiB);
+    }
+}
+
+// A data file of 50 MB, nearly all of it one note line: read and painted within ten times its
+// size. Only the part of the line that can reach the wallpaper is laid out as text.
+TEST_F(PicturesTest, ALongNoteLineIsPaintedInMemoryInProportionToTheFile) {
+    const std::string data = root() + "zimWandblatt.ini";
+    std::string words;
+    words.reserve(50u << 20);
+    while (words.size() < (50u << 20))
+        words += "Notiz ";
+    writeFile(data, "[Standard]\nBreite=1920\nHoehe=1080\nAusgabeAls=1\nAusgabeverzeichnis=" + root() +
+                        "\n[Notiz]\n0000=" + words + "\n0001=zweite Zeile\n");
+    const long fileKib = static_cast<long>(words.size() / 1024);
+    // Without the blank at its end, which the reading trims.
+    const std::size_t lineLength = words.size() - 1;
+    words = std::string();
+    const ChildRun run = RunInChild([&] {
+        // Painting needs the application object; the child makes its own, offscreen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        const QGuiApplication application(argc, argv);
+        TzimWandblattIni producer(data);
+        if (producer.NoteLines.size() != 2 || producer.NoteLines[0].size() != lineLength)
+            return std::string("note not read whole");
+        return producer.Produce(nullptr) ? std::string() : std::string("not produced");
+    });
+    ASSERT_TRUE(run.reported);
+    EXPECT_EQ(run.outcome, "");
+    EXPECT_LT(run.growthKib, 10 * fileKib);
+    // The line starts in the note's box at the top left of the wallpaper.
+    QImage wallpaper;
+    LoadJpeg(wallpaper, root() + "zimWandblatt.jpg");
+    EXPECT_EQ(wallpaper.size(), QSize(1920, 1080));
 }
 
 TEST_F(PicturesTest, AWallpaperSizeBeyondTheLimitIsRefusedBeforeMemoryIsTaken) {

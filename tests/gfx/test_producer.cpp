@@ -540,26 +540,130 @@ TEST_F(Producer, AChangedDataFileIsReadAgain) {
     EXPECT_EQ(producer.DataIni(), nullptr);
 }
 
-TEST_F(Producer, AWallpaperTooLargeIsRefusedBeforeItIsMade) {
-    const std::pair<const char*, const char*> sizes[] = {
-        {"70000", "70000"}, {"16385", "16384"}, {"65501", "10"}, {"10", "2147483647"}};
-    for (const auto& [width, height] : sizes) {
-        SCOPED_TRACE(std::string(width) + " x " + height);
+// The size a wallpaper may have: 1 to 16384 points a side whatever names it; beyond twice the
+// largest monitor only when the data file names that much, which a picture's design file
+// cannot raise.
+TEST_F(Producer, AWallpaperSizeBeyondItsLimitsIsRefusedWithTheReason) {
+    const std::string hardLimit =
+        " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind je Seite 1 bis 16384 Punkte.";
+    const std::string monitorLimit =
+        " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind höchstens ";
+    const std::string fromDesign =
+        "Die Größe kommt aus der Designdatei " + documents() + "zimWandblatt/Bild.ini";
+    struct Case {
+        const char* dataWidth;  // nullptr: the data file names no size
+        const char* dataHeight;
+        const char* designWidth;  // nullptr: the picture has no design file
+        const char* designHeight;
+        QSize monitor;
+        std::string message;  // "": the wallpaper is made
+        bool fromDesignFile = false;
+    };
+    const Case cases[] = {
+        {"70000",
+         "70000",
+         nullptr,
+         nullptr,
+         {1920, 1080},
+         "Ein Hintergrundbild von 70000 × 70000" + hardLimit},
+        {"16385",
+         "16384",
+         nullptr,
+         nullptr,
+         {1920, 1080},
+         "Ein Hintergrundbild von 16385 × 16384" + hardLimit},
+        {"10",
+         "2147483647",
+         nullptr,
+         nullptr,
+         {1920, 1080},
+         "Ein Hintergrundbild von 10 × 268435456" + hardLimit},
+        // Named in the data file: the user's own choice, far beyond the monitor.
+        {"16384", "16", nullptr, nullptr, {1920, 1080}, ""},
+        // Without a size in the data file the monitor bounds what a design file asks for.
+        {nullptr,
+         nullptr,
+         "5000",
+         "100",
+         {1920, 1080},
+         "Ein Hintergrundbild von 5000 × 100" + monitorLimit +
+             "3840 × 2160 Punkte, das Doppelte des größten "
+             "angeschlossenen Bildschirms (1920 × 1080), sofern die Datendatei unter Breite und Hoehe keine "
+             "größeren Werte nennt.",
+         true},
+        {nullptr, nullptr, "5000", "100", {2560, 1440}, ""},
+        {nullptr,
+         nullptr,
+         "320",
+         "5000",
+         {2560, 1440},
+         "Ein Hintergrundbild von 320 × 5000" + monitorLimit + "5120 × 2880",
+         true},
+        // A design file stays within the data file's size or twice the monitor, whichever is larger.
+        {"6000", "100", "5000", "100", {1920, 1080}, ""},
+        {"3000",
+         "100",
+         "5000",
+         "100",
+         {1920, 1080},
+         "Ein Hintergrundbild von 5000 × 100" + monitorLimit + "3840 × 2160",
+         true},
+        {"4000",
+         "100",
+         "6000",
+         "100",
+         {1920, 1080},
+         "Ein Hintergrundbild von 6000 × 100" + monitorLimit + "4000 × 2160",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dataWidth ? c.dataWidth : "-") + " x " +
+                     (c.dataHeight ? c.dataHeight : "-") + ", design " +
+                     (c.designWidth ? c.designWidth : "-") + ", monitor " +
+                     std::to_string(c.monitor.width()));
         fs::remove_all(out_);
         fs::create_directories(out_);
-        writeData({{"Breite", width}, {"Hoehe", height}});
+        const std::string picture = root() + "bilder/Bild.bmp";
+        WritePicture(picture, kRed);
+        writeData({{"GrafikD", picture}});
+        IniFile data(dataFile_);
+        if (c.dataWidth) {
+            data.writeString("Standard", "Breite", c.dataWidth);
+            data.writeString("Standard", "Hoehe", c.dataHeight);
+        } else {
+            data.deleteKey("Standard", "Breite");
+            data.deleteKey("Standard", "Hoehe");
+        }
+        data.save();
+        const std::string design = documents() + "zimWandblatt/Bild.ini";
+        fs::remove(design);
+        if (c.designWidth)
+            writeFile(design, std::string("[Standard]\nBreite=") + c.designWidth +
+                                  "\nHoehe=" + c.designHeight + "\n");
         TzimWandblattIni producer(dataFile_);
+        int asked = 0;
+        producer.LargestMonitor = [&] {
+            ++asked;
+            return c.monitor;
+        };
+        std::string message;
         try {
             producer.Produce(nullptr);
-            ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& e) {
-            const std::string expected = std::string("Ein Hintergrundbild von ") + width + " × " +
-                                         (std::string(height) == "2147483647" ? "268435456" : height) +
-                                         " Punkten (Breite × Hoehe) kann nicht erzeugt werden: erlaubt sind "
-                                         "höchstens 268435456 Punkte und je Seite 1 bis 65500 Punkte.";
-            EXPECT_EQ(std::string(e.what()), expected);
+            message = e.what();
         }
-        EXPECT_TRUE(FilesIn(out_).empty());
+        if (c.message.empty()) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(fs::exists(bmp()));
+        } else {
+            EXPECT_TRUE(message.starts_with(c.message)) << message;
+            EXPECT_EQ(message.find(fromDesign) != std::string::npos, c.fromDesignFile) << message;
+            EXPECT_TRUE(FilesIn(out_).empty() || FilesIn(out_) == std::vector<std::string>{"Thumbnails"});
+            EXPECT_FALSE(fs::exists(bmp()));
+        }
+        // The monitors are asked only about a side beyond what the data file names.
+        if (c.dataWidth && !c.designWidth)
+            EXPECT_EQ(asked, 0);
         EXPECT_EQ(producer.Canvas_, nullptr);
     }
 }
