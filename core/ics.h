@@ -1,12 +1,28 @@
 #pragma once
 // The events of iCalendar files (".ics") for the editor's import. Only the days matter: an
-// event becomes its first and last day and a few texts. Times of day and time zones decide
-// only which day a start or an end falls on; recurrence rules, alarms and the time zone
-// definitions themselves are not read.
+// event becomes its first and last day and a few texts.
 //
-// Files are read as RFC 5545 describes them, which is what current calendar programs and the
-// published holiday calendars write: folded lines, parameters on property names, an exclusive
-// DTEND, escaped texts, UTF-8 (with Windows-1252 as the fallback for older producers).
+// How to use:
+//
+//     const TICSWindow window{EncodeDate(2025, 1, 1), EncodeDate(2026, 12, 31)};
+//     ParseICSFile(path, window, [](const TzimVCalendarRecord& event) {
+//         // event.start .. event.end, both included; event.summary
+//     });
+//
+// An event that does not recur is handed out once, whatever its days. A recurring event
+// (RRULE, RDATE) is handed out once for each of its occurrences whose days touch the window:
+// EXDATE removes occurrences, an event with the same UID and a RECURRENCE-ID replaces the
+// occurrence it names (a moved instance comes on its new days only), and a cancelled event or
+// instance (STATUS:CANCELLED) is left out.
+//
+// Days: a date is taken as written, and so is a floating time of day; a time in UTC or in a
+// TZID zone (from the file's VTIMEZONE, else from the system's zone database) gives its day
+// in the user's zone (TZ). An end at midnight belongs to the day before; DTEND is exclusive.
+//
+// libical reads the values, the zones and the recurrence rules. In front of it the file is
+// made into what libical reads well: UTF-8 (a file that is not valid UTF-8 is Windows-1252),
+// no byte order mark, no control characters, unfolded lines, and components that are properly
+// closed, nested no deeper than needed and free of the properties no one reads.
 
 #include <functional>
 #include <string>
@@ -16,8 +32,9 @@
 
 namespace zim {
 
-// One event of a calendar. Producer and version belong to the calendar and carry over from
-// one event to the next; all other fields are the event's own.
+// One event of a calendar, or one occurrence of a recurring event. Producer and version belong
+// to the calendar and carry over from one event to the next; all other fields are the event's
+// own.
 struct TzimVCalendarRecord {
     std::string producer = "unbekannt";  // PRODID
     bool unusualUid = true;
@@ -31,10 +48,17 @@ struct TzimVCalendarRecord {
     std::string location;
     std::string url;
     std::string uid;
+    bool recurring = false;  // one occurrence of a recurring event
 };
 
-// Called once for every complete event whose days could be read.
+// Called once for every event (or occurrence) whose days could be read.
 using TICSEventCallback = std::function<void(const TzimVCalendarRecord& event)>;
+
+// The days, both included, whose occurrences of recurring events are wanted.
+struct TICSWindow {
+    TDateTime first = 0;
+    TDateTime last = 0;
+};
 
 enum class TICSFileState {
     Read,
@@ -45,15 +69,19 @@ enum class TICSFileState {
 struct TICSParseResult {
     TICSFileState file = TICSFileState::NotFound;
     bool calendarFound = false;  // the file has a line BEGIN:VCALENDAR
-    int events = 0;              // events handed to the callback
-    int unreadable = 0;          // complete events left out because a date could not be read
+    int events = 0;              // events and occurrences handed to the callback
+    // Complete events left out because a date, a duration or a recurrence rule could not be
+    // read, or because their recurrence would take more steps than a file is allowed.
+    int unreadable = 0;
 };
 
 // Reads the file and calls onEvent for each event of its calendars. Never throws for the
 // file's content; an exception of the callback passes through.
-TICSParseResult ParseICSFile(const std::string& fileName, const TICSEventCallback& onEvent);
+TICSParseResult ParseICSFile(const std::string& fileName, const TICSWindow& window,
+                             const TICSEventCallback& onEvent);
 // The same for the bytes of a file already in memory.
-TICSParseResult ParseICSText(std::string_view bytes, const TICSEventCallback& onEvent);
+TICSParseResult ParseICSText(std::string_view bytes, const TICSWindow& window,
+                             const TICSEventCallback& onEvent);
 
 // The text of an iCalendar TEXT value as an entry can store it: the escapes "\," "\;" "\\"
 // undone, "\n" and "\N" and every control character a blank, ";" a ",", blanks around it

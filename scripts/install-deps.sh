@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-translations-l10n
   libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs
+  libical-dev  # iCalendar files: values, time zones (tzdata comes with it), recurrence
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format-14  # the version scripts/check-format.sh runs
   clang-14 libclang-rt-14-dev  # scripts/run-fuzz.sh: libFuzzer (-fsanitize=fuzzer) and the sanitizers

@@ -67,9 +67,12 @@ struct Parsed {
     std::vector<TzimVCalendarRecord> records;
 };
 
-Parsed Parse(const std::string& bytes) {
+// Wide enough for every recurring event of the parser cases.
+const TICSWindow kWideWindow{EncodeDate(1990, 1, 1), EncodeDate(2040, 12, 31)};
+
+Parsed Parse(const std::string& bytes, const TICSWindow& window = kWideWindow) {
     Parsed p;
-    p.result = ParseICSText(bytes, [&](const TzimVCalendarRecord& e) {
+    p.result = ParseICSText(bytes, window, [&](const TzimVCalendarRecord& e) {
         p.events.push_back(DateToText(e.start) + "-" + DateToText(e.end) + " " + e.summary);
         p.records.push_back(e);
     });
@@ -129,12 +132,22 @@ std::vector<ParserCase> AllParserCases() {
                   Event("DTSTART:20240115T080000\nDTEND:20240116T000001\nSUMMARY:D\n")),
          {"15.01.2024-15.01.2024 A", "15.01.2024-16.01.2024 B", "15.01.2024-15.01.2024 C",
           "15.01.2024-16.01.2024 D"}},
-        {"TZID times are taken as written",
+        {"TZID times from the zone database become local dates",
          Calendar(Event("DTSTART;TZID=Europe/Berlin:20240115T233000\n"
-                        "DTEND;TZID=Europe/Berlin:20240116T003000\nSUMMARY:Spät\n")),
-         {"15.01.2024-16.01.2024 Spät"},
+                        "DTEND;TZID=Europe/Berlin:20240116T003000\nSUMMARY:Spät\n") +
+                  Event("DTSTART;TZID=Asia/Tokyo:20240116T100000\nSUMMARY:Tokio\n")),
+         {"15.01.2024-15.01.2024 Spät", "15.01.2024-15.01.2024 Tokio"},
          0,
          kNewYork},
+        {"a TZID of the file's own VTIMEZONE",
+         Calendar("BEGIN:VTIMEZONE\nTZID:Eigene Zone\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                  "TZOFFSETFROM:+1000\nTZOFFSETTO:+1000\nEND:STANDARD\nEND:VTIMEZONE\n" +
+                  Event("DTSTART;TZID=Eigene Zone:20240116T080000\nSUMMARY:A\n") +
+                  Event("DTSTART;TZID=\"Eigene Zone\":20240116T120000\nSUMMARY:B\n") +
+                  Event("DTSTART;TZID=Unbekannt/Nirgends:20240116T080000\nSUMMARY:C\n")),
+         {"15.01.2024-15.01.2024 A", "16.01.2024-16.01.2024 B", "16.01.2024-16.01.2024 C"},
+         0,
+         kBerlin},
         {"UTC times become local dates in Berlin",
          Calendar(Event("DTSTART:20240115T233000Z\nDTEND:20240116T003000Z\nSUMMARY:Winter\n") +
                   Event("DTSTART:20240630T223000Z\nSUMMARY:Sommerzeit\n") +
@@ -286,6 +299,199 @@ INSTANTIATE_TEST_SUITE_P(Ics, ParserCases, ::testing::ValuesIn(AllParserCases())
                              return name;
                          });
 
+// ---------------------------------------------------------------------------------------------
+// Recurrence, as a table in the manner of libical's own test data: what the rule says, the
+// rule with its start, the window asked for, and the days a calendar program shows. Most
+// rules are the examples of RFC 5545.
+
+struct RecurrenceCase {
+    const char* sentence;
+    std::string events;                 // VEVENTs; the series carry no SUMMARY, moved instances do
+    std::vector<std::string> expected;  // "dd.mm.yyyy", "first-last" for several days, " summary"
+    TICSWindow window;
+    const char* tz = kBerlin;
+};
+
+void PrintTo(const RecurrenceCase& c, std::ostream* os) {
+    *os << c.sentence;
+}
+
+TICSWindow Years(int first, int last) {
+    return {EncodeDate(first, 1, 1), EncodeDate(last, 12, 31)};
+}
+
+// A VTIMEZONE for New York as calendar programs export it.
+const std::string kNewYorkZone =
+    "BEGIN:VTIMEZONE\nTZID:America/New_York\nBEGIN:DAYLIGHT\nTZOFFSETFROM:-0500\nTZOFFSETTO:-0400\n"
+    "TZNAME:EDT\nDTSTART:19700308T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\nEND:DAYLIGHT\n"
+    "BEGIN:STANDARD\nTZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nTZNAME:EST\nDTSTART:19701101T020000\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\nEND:STANDARD\nEND:VTIMEZONE\n";
+
+std::vector<RecurrenceCase> AllRecurrenceCases() {
+    return {
+        {"Daily for 10 occurrences",
+         Event("DTSTART:19970902T090000\nRRULE:FREQ=DAILY;COUNT=10\n"),
+         {"02.09.1997", "03.09.1997", "04.09.1997", "05.09.1997", "06.09.1997", "07.09.1997", "08.09.1997",
+          "09.09.1997", "10.09.1997", "11.09.1997"},
+         Years(1997, 1998)},
+        {"Every other week on Monday, Wednesday and Friday until 24 December 1997 (September only)",
+         Event("DTSTART:19970901T090000\nRRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=19971224T000000;WKST=SU;"
+               "BYDAY=MO,WE,FR\n"),
+         {"01.09.1997", "03.09.1997", "05.09.1997", "15.09.1997", "17.09.1997", "19.09.1997", "29.09.1997"},
+         {EncodeDate(1997, 9, 1), EncodeDate(1997, 9, 30)}},
+        {"Every other week on Tuesday and Sunday, the week beginning on Monday",
+         Event("DTSTART:19970805T090000\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO\n"),
+         {"05.08.1997", "10.08.1997", "19.08.1997", "24.08.1997"},
+         Years(1997, 1997)},
+        {"The same with the week beginning on Sunday",
+         Event("DTSTART:19970805T090000\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU\n"),
+         {"05.08.1997", "17.08.1997", "19.08.1997", "31.08.1997"},
+         Years(1997, 1997)},
+        {"Monthly on the second-to-last Monday for 6 months",
+         Event("DTSTART:19970922T090000\nRRULE:FREQ=MONTHLY;COUNT=6;BYDAY=-2MO\n"),
+         {"22.09.1997", "20.10.1997", "17.11.1997", "22.12.1997", "19.01.1998", "16.02.1998"},
+         Years(1997, 1998)},
+        {"Monthly on the third-to-the-last day of the month",
+         Event("DTSTART:19970928T090000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-3;COUNT=3\n"),
+         {"28.09.1997", "29.10.1997", "28.11.1997"},
+         Years(1997, 1997)},
+        {"The third instance into the month of one of Tuesday, Wednesday or Thursday",
+         Event("DTSTART:19970904T090000\nRRULE:FREQ=MONTHLY;COUNT=3;BYDAY=TU,WE,TH;BYSETPOS=3\n"),
+         {"04.09.1997", "07.10.1997", "06.11.1997"},
+         Years(1997, 1997)},
+        {"The last work day of the month",
+         Event("DTSTART:19970930T090000\nRRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=4\n"),
+         {"30.09.1997", "31.10.1997", "28.11.1997", "31.12.1997"},
+         Years(1997, 1997)},
+        {"Yearly in June and July for 4 occurrences",
+         Event("DTSTART:19970610T090000\nRRULE:FREQ=YEARLY;COUNT=4;BYMONTH=6,7\n"),
+         {"10.06.1997", "10.07.1997", "10.06.1998", "10.07.1998"},
+         Years(1997, 1999)},
+        {"Every 20th Monday of the year",
+         Event("DTSTART:19970519T090000\nRRULE:FREQ=YEARLY;BYDAY=20MO;COUNT=3\n"),
+         {"19.05.1997", "18.05.1998", "17.05.1999"},
+         Years(1997, 1999)},
+        {"Monday of week number 20",
+         Event("DTSTART:19970512T090000\nRRULE:FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO;COUNT=3\n"),
+         {"12.05.1997", "11.05.1998", "17.05.1999"},
+         Years(1997, 1999)},
+        {"Every Friday the 13th, forever, except the start",
+         Event(
+             "DTSTART:19970902T090000\nEXDATE:19970902T090000\nRRULE:FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13\n"),
+         {"13.02.1998", "13.03.1998", "13.11.1998", "13.08.1999"},
+         Years(1997, 1999)},
+        {"A birthday forever, expanded in the window only",
+         Event("DTSTART;VALUE=DATE:19700315\nRRULE:FREQ=YEARLY\n"),
+         {"15.03.2024", "15.03.2025"},
+         Years(2024, 2025)},
+        {"29 February comes in leap years only",
+         Event("DTSTART;VALUE=DATE:19960229\nRRULE:FREQ=YEARLY\n"),
+         {"29.02.2024", "29.02.2028"},
+         Years(2023, 2029)},
+        {"Weekly until a date, which is included",
+         Event("DTSTART;VALUE=DATE:20240101\nRRULE:FREQ=WEEKLY;UNTIL=20240122\n"),
+         {"01.01.2024", "08.01.2024", "15.01.2024", "22.01.2024"},
+         Years(2024, 2024)},
+        {"Single dates and an excluded one",
+         Event("DTSTART;VALUE=DATE:20240105\nRDATE;VALUE=DATE:20240110,20240120\nRRULE:FREQ=MONTHLY;COUNT=2\n"
+               "EXDATE;VALUE=DATE:20240110\n"),
+         {"05.01.2024", "20.01.2024", "05.02.2024"},
+         Years(2024, 2024)},
+        {"Several days every month; one that began before the window touches it",
+         Event("DTSTART;VALUE=DATE:20231231\nDTEND;VALUE=DATE:20240103\nRRULE:FREQ=MONTHLY;COUNT=3\n"),
+         {"31.12.2023-02.01.2024", "31.01.2024-02.02.2024"},
+         {EncodeDate(2024, 1, 1), EncodeDate(2024, 2, 28)}},
+        {"A moved instance on its new day only, a cancelled one left out",
+         Event("UID:serie@test\nDTSTART;VALUE=DATE:20240101\nRRULE:FREQ=WEEKLY;COUNT=5\n") +
+             Event("UID:serie@test\nRECURRENCE-ID;VALUE=DATE:20240108\nDTSTART;VALUE=DATE:20240110\n"
+                   "SUMMARY:verschoben\n") +
+             Event("UID:serie@test\nRECURRENCE-ID;VALUE=DATE:20240122\nDTSTART;VALUE=DATE:20240122\n"
+                   "STATUS:CANCELLED\n"),
+         {"01.01.2024", "10.01.2024 verschoben", "15.01.2024", "29.01.2024"},
+         Years(2024, 2024)},
+        {"A moved instance of a series in a zone, named by its original time",
+         kNewYorkZone +
+             Event("UID:nyc\nDTSTART;TZID=America/New_York:20240105T090000\nRRULE:FREQ=DAILY;COUNT=3\n") +
+             Event("UID:nyc\nRECURRENCE-ID;TZID=America/New_York:20240106T090000\n"
+                   "DTSTART;TZID=America/New_York:20240108T090000\nSUMMARY:verschoben\n"),
+         {"05.01.2024", "07.01.2024", "08.01.2024 verschoben"},
+         Years(2024, 2024)},
+        {"A cancelled series is left out whole",
+         Event("DTSTART;VALUE=DATE:20240101\nRRULE:FREQ=DAILY\nSTATUS:CANCELLED\n"),
+         {},
+         Years(2024, 2024)},
+        {"18:30 in New York each day is the next day in Berlin, except between the two DST changes",
+         kNewYorkZone + Event("DTSTART;TZID=America/New_York:20240308T183000\nRRULE:FREQ=DAILY;COUNT=4\n") +
+             Event("DTSTART;TZID=America/New_York:20240329T183000\nRRULE:FREQ=DAILY;COUNT=3\n"),
+         {"09.03.2024", "10.03.2024", "10.03.2024", "11.03.2024", "29.03.2024", "30.03.2024", "01.04.2024"},
+         Years(2024, 2024)},
+        {"The same from the system's zone database",
+         Event("DTSTART;TZID=America/New_York:20240309T183000\nRRULE:FREQ=DAILY;COUNT=2\n"),
+         {"10.03.2024", "10.03.2024"},
+         Years(2024, 2024)},
+        {"A floating time keeps its day over the DST change",
+         Event("DTSTART:20240330T233000\nRRULE:FREQ=DAILY;COUNT=2\n"),
+         {"30.03.2024", "31.03.2024"},
+         Years(2024, 2024)},
+    };
+}
+
+class RecurrenceCases : public ::testing::TestWithParam<RecurrenceCase> {};
+
+TEST_P(RecurrenceCases, GiveTheDaysOfACalendarProgram) {
+    const RecurrenceCase& c = GetParam();
+    ScopedTimeZone tz(c.tz);
+    std::vector<std::string> days;
+    const TICSParseResult r = ParseICSText(Calendar(c.events), c.window, [&](const TzimVCalendarRecord& e) {
+        EXPECT_TRUE(e.recurring);
+        std::string day = DateToText(e.start);
+        if (e.end != e.start)
+            day += "-" + DateToText(e.end);
+        if (!e.summary.empty())
+            day += " " + e.summary;
+        days.push_back(day);
+    });
+    EXPECT_EQ(days, c.expected);
+    EXPECT_EQ(r.unreadable, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ics, RecurrenceCases, ::testing::ValuesIn(AllRecurrenceCases()),
+                         [](const ::testing::TestParamInfo<RecurrenceCase>& testInfo) {
+                             return "case" + std::to_string(testInfo.index);
+                         });
+
+TEST(IcsRecurrence, EventsThatDoNotRecurIgnoreTheWindow) {
+    const Parsed p = Parse(Calendar(Event("DTSTART;VALUE=DATE:19990101\nSUMMARY:alt\n") +
+                                    Event("DTSTART;VALUE=DATE:20240101\nRRULE:FREQ=YEARLY\nSUMMARY:neu\n")),
+                           Years(2030, 2030));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"01.01.1999-01.01.1999 alt", "01.01.2030-01.01.2030 neu"}));
+    EXPECT_FALSE(p.records.front().recurring);
+}
+
+TEST(IcsRecurrence, RulesThatCannotBeUsedOrNeverStopAreUnreadable) {
+    ScopedTimeZone tz(kBerlin);
+    const Parsed p =
+        Parse(Calendar(Event("DTSTART;VALUE=DATE:20240101\nRRULE:FREQ=SOMETIMES\nSUMMARY:A\n") +
+                       Event("DTSTART:20240101T000000\nRRULE:FREQ=SECONDLY;COUNT=2000000000\nSUMMARY:B\n") +
+                       Event("DTSTART;VALUE=DATE:20240101\nRRULE:FREQ=DAILY\nEXDATE:kaputt\nSUMMARY:C\n") +
+                       Event("DTSTART;VALUE=DATE:20240101\nSUMMARY:gut\n")),
+              Years(2030, 2030));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"01.01.2024-01.01.2024 gut"}));
+    EXPECT_EQ(p.result.unreadable, 3);
+}
+
+TEST(IcsRecurrence, AFileOfRulesThatNeverStopEnds) {
+    // Each of them runs into the limit of its own; together they use up the file's, and the
+    // good event after them still comes.
+    std::string events;
+    for (int i = 0; i < 40; ++i)
+        events += Event("DTSTART:19000101T000000\nRRULE:FREQ=SECONDLY;COUNT=99999999\n");
+    events += Event("DTSTART;VALUE=DATE:20240101\nSUMMARY:gut\n");
+    const Parsed p = Parse(Calendar(events), Years(2024, 2024));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"01.01.2024-01.01.2024 gut"}));
+    EXPECT_EQ(p.result.unreadable, 40);
+}
+
 TEST(IcsRecord, CalendarAndEventFields) {
     const Parsed p = Parse(
         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART;VALUE=DATE:20240101\nEND:VEVENT\nEND:VCALENDAR\n" +
@@ -332,17 +538,17 @@ class IcsFile : public test::TempHome {};
 TEST_F(IcsFile, MissingDirectoryAndEmptyFiles) {
     int calls = 0;
     const auto count = [&](const TzimVCalendarRecord&) { ++calls; };
-    EXPECT_EQ(ParseICSFile(root() + "fehlt.ics", count).file, TICSFileState::NotFound);
-    EXPECT_EQ(ParseICSFile("", count).file, TICSFileState::NotFound);
-    EXPECT_EQ(ParseICSFile(root(), count).file, TICSFileState::NotFound);
+    EXPECT_EQ(ParseICSFile(root() + "fehlt.ics", kWideWindow, count).file, TICSFileState::NotFound);
+    EXPECT_EQ(ParseICSFile("", kWideWindow, count).file, TICSFileState::NotFound);
+    EXPECT_EQ(ParseICSFile(root(), kWideWindow, count).file, TICSFileState::NotFound);
     writeFile(root() + "leer.ics", "");
-    const TICSParseResult empty = ParseICSFile(root() + "leer.ics", count);
+    const TICSParseResult empty = ParseICSFile(root() + "leer.ics", kWideWindow, count);
     EXPECT_EQ(empty.file, TICSFileState::Read);
     EXPECT_FALSE(empty.calendarFound);
     writeFile(root() + "geheim.ics", Calendar(Event("DTSTART;VALUE=DATE:20240101\n")));
     std::filesystem::permissions(root() + "geheim.ics", std::filesystem::perms::none);
     if (!std::ifstream(root() + "geheim.ics")) {  // root may read it anyway
-        EXPECT_EQ(ParseICSFile(root() + "geheim.ics", count).file, TICSFileState::NotReadable);
+        EXPECT_EQ(ParseICSFile(root() + "geheim.ics", kWideWindow, count).file, TICSFileState::NotReadable);
     }
     EXPECT_EQ(calls, 0);
 }
@@ -359,9 +565,10 @@ TEST_F(IcsFile, ReadsAFileLikeThePublishedHolidayCalendars) {
               "BEGIN:VEVENT\nDTSTART;VALUE=DATE:20241120\nDTEND;VALUE=DATE:20241121\n"
               "SUMMARY:Buß- und Bettag\nEND:VEVENT\nEND:VCALENDAR\n");
     std::vector<std::string> events;
-    const TICSParseResult r = ParseICSFile(root() + "ferien.ics", [&](const TzimVCalendarRecord& e) {
-        events.push_back(DateToText(e.start) + "-" + DateToText(e.end) + " " + e.summary + " " + e.uid);
-    });
+    const TICSParseResult r =
+        ParseICSFile(root() + "ferien.ics", kWideWindow, [&](const TzimVCalendarRecord& e) {
+            events.push_back(DateToText(e.start) + "-" + DateToText(e.end) + " " + e.summary + " " + e.uid);
+        });
     EXPECT_EQ(r.file, TICSFileState::Read);
     EXPECT_TRUE(r.calendarFound);
     EXPECT_EQ(events, (std::vector<std::string>{
@@ -408,10 +615,11 @@ TEST_F(IcsFile, BadInputEndsAndKeepsTheGoodEvents) {
         SCOPED_TRACE(c.name);
         writeFile(root() + "junk.ics", c.bytes);
         int events = 0;
-        const TICSParseResult r = ParseICSFile(root() + "junk.ics", [&](const TzimVCalendarRecord& e) {
-            ++events;
-            EXPECT_LE(e.start, e.end);
-        });
+        const TICSParseResult r =
+            ParseICSFile(root() + "junk.ics", kWideWindow, [&](const TzimVCalendarRecord& e) {
+                ++events;
+                EXPECT_LE(e.start, e.end);
+            });
         EXPECT_EQ(r.file, TICSFileState::Read);
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(r.events, c.events);
@@ -432,10 +640,11 @@ TEST_F(IcsFile, FiftyMegabytes) {
     bytes.clear();
     std::string last;
     size_t events = 0;
-    const TICSParseResult r = ParseICSFile(root() + "gross.ics", [&](const TzimVCalendarRecord& e) {
-        ++events;
-        last = e.summary;
-    });
+    const TICSParseResult r =
+        ParseICSFile(root() + "gross.ics", kWideWindow, [&](const TzimVCalendarRecord& e) {
+            ++events;
+            last = e.summary;
+        });
     EXPECT_EQ(r.file, TICSFileState::Read);
     EXPECT_EQ(events, count + 1);
     EXPECT_EQ(last, "letztes");
