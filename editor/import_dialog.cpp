@@ -1,5 +1,7 @@
 #include "editor/import_dialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -44,13 +46,24 @@ Tam_Import_ICS::Tam_Import_ICS(QWidget* parent) : Tak_FormF2(parent) {
     colorLayout->addWidget(bb_Color);
     colorLayout->addStretch(1);
 
+    ed_WiederholungenBis = new TzimDateEdit(client);
+    ed_WiederholungenBis->setObjectName(QStringLiteral("ed_WiederholungenBis"));
+    ed_WiederholungenBis->SetDate(DefaultRecurrenceEnd(CurrentDate()));
+    gb_Wiederholungen = new QGroupBox(QStringLiteral("Wiederholungen bis"), client);
+    gb_Wiederholungen->setObjectName(QStringLiteral("gb_Wiederholungen"));
+    auto* repeatLayout = new QHBoxLayout(gb_Wiederholungen);
+    ed_WiederholungenBis->setParent(gb_Wiederholungen);
+    repeatLayout->addWidget(ed_WiederholungenBis);
+    repeatLayout->addStretch(1);
+
     rg_Ausser = NewZeitraumGiltGroup(client);
 
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     for (QWidget* w : {static_cast<QWidget*>(gb_Importdatei), static_cast<QWidget*>(gb_Bez),
-                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(rg_Ausser)}) {
+                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(gb_Wiederholungen),
+                       static_cast<QWidget*>(rg_Ausser)}) {
         layout->addWidget(w);
     }
     // Hidden groups leave their room empty at the bottom rather than spreading the others.
@@ -60,11 +73,13 @@ Tam_Import_ICS::Tam_Import_ICS(QWidget* parent) : Tak_FormF2(parent) {
 
     setTabOrder(ed_Importdatei, ed_Bez);
     setTabOrder(ed_Bez, bb_Color);
-    setTabOrder(bb_Color, rg_Ausser);
+    setTabOrder(bb_Color, ed_WiederholungenBis);
+    setTabOrder(ed_WiederholungenBis, rg_Ausser);
     SetFirstFocus(ed_Importdatei);
 
     for (QWidget* w : {static_cast<QWidget*>(ed_Importdatei), static_cast<QWidget*>(ed_Bez),
-                       static_cast<QWidget*>(bb_Color), static_cast<QWidget*>(rg_Ausser)}) {
+                       static_cast<QWidget*>(bb_Color), static_cast<QWidget*>(ed_WiederholungenBis),
+                       static_cast<QWidget*>(rg_Ausser)}) {
         SetTag(w, kRememberedTag);
     }
     PAR = new TzimParameter(this);
@@ -85,6 +100,30 @@ Tam_Import_ICS::~Tam_Import_ICS() {
 
 QString Tam_Import_ICS::FileName() const {
     return StripQuotes(ed_Importdatei->Text().trimmed());
+}
+
+TDateTime Tam_Import_ICS::DefaultRecurrenceEnd(TDateTime today) {
+    int y, m, d;
+    DecodeDate(today, y, m, d);
+    return EncodeDate(std::min(y + 1, 9999), 12, 31);
+}
+
+TICSWindow Tam_Import_ICS::RecurrenceWindow(TDateTime today) const {
+    int y, m, d;
+    DecodeDate(today, y, m, d);
+    const TDateTime until = ed_WiederholungenBis->Date();
+    return {EncodeDate(y, 1, 1), until > 0 ? until : DefaultRecurrenceEnd(today)};
+}
+
+void Tam_Import_ICS::done(int result) {
+    if (result == QDialog::Accepted && FileName().isEmpty()) {
+        ed_Importdatei->Browse();
+        if (FileName().isEmpty()) {
+            ed_Importdatei->LineEdit()->setFocus();
+            return;
+        }
+    }
+    Tak_FormF2::done(result);
 }
 
 bool Tam_Import_ICS::showCentred(QWidget* owner) {

@@ -378,8 +378,16 @@ QString Tam_Main::HintText() const {
 }
 
 void Tam_Main::setHint(const QString& text) {
-    if (panelHint_)
+    if (panelHint_ && !resultShown_)
         panelHint_->setText(text);
+}
+
+void Tam_Main::showResult(const QString& text) {
+    resultShown_ = false;
+    setHint(text);
+    resultShown_ = true;
+    // Watches every click and key press of the program until the next one.
+    qApp->installEventFilter(this);
 }
 
 void Tam_Main::UpdateEntryActions() {
@@ -759,17 +767,19 @@ void Tam_Main::ax_ImportZeitraumExecute() {
 }
 
 void Tam_Main::importICS(TEntryKind kind, const QString& fileName) {
+    const TICSImportOptions options{StateFromCode(options_->cb_Bundesland->Key().toStdString()),
+                                    am_Import_ICS()->RecurrenceWindow()};
     TICSImportResult result;
     {
         THourglassGuard hourglass;
         const std::string file = fileName.toStdString();
-        result = kind == TEntryKind::Z ? ImportICSZeitraum(file, importVonBis_, *lvz->Model())
-                                       : ImportICSTermine(file, importTermin_, *lvt->Model());
+        result = kind == TEntryKind::Z ? ImportICSZeitraum(file, importVonBis_, options, *lvz->Model())
+                                       : ImportICSTermine(file, importTermin_, options, *lvt->Model());
     }
     if (result.parse.file == TICSFileState::Read)
         SetModified(true);
     // Only now: the hourglass clears the hint line when it goes.
-    setHint(ICSImportStatus(result, kind, fileName));
+    showResult(ICSImportStatus(result, kind, fileName));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -855,6 +865,10 @@ bool Tam_Main::event(QEvent* event) {
 }
 
 bool Tam_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (resultShown_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+        resultShown_ = false;
+        qApp->removeEventFilter(this);
+    }
     if (pc && watched == pc->tabBar()) {
         if (event->type() == QEvent::MouseMove) {
             const int tab = pc->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());

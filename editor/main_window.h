@@ -187,6 +187,8 @@ private:
     void pickCountdownFont();
     void changed();
     void setHint(const QString& text);
+    // A result (of an import) that the hints leave standing until the next click or key press.
+    void showResult(const QString& text);
     void sessionCommitData(QSessionManager& manager);
     void aboutToQuit();
 
@@ -213,6 +215,7 @@ private:
     bool closing_ = false;
     QLabel* panelCount_ = nullptr;
     QLabel* panelHint_ = nullptr;
+    bool resultShown_ = false;
     QToolBar* mainToolBar_ = nullptr;
     OptionsPages* options_ = nullptr;
 

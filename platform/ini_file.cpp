@@ -582,8 +582,15 @@ std::string IniFile::toText() const {
 
 void IniFile::save() {
     std::string bytes = toText();
-    if (!utf8_)
-        bytes = Utf8ToCp1252(bytes);
+    if (!utf8_) {
+        // A text Windows-1252 cannot hold ("Święto", an emoji) is never turned into "?": the
+        // file is written as UTF-8 from then on, as new files are.
+        std::string narrow = Utf8ToCp1252(bytes);
+        if (Cp1252ToUtf8(narrow) == bytes)
+            bytes = std::move(narrow);
+        else
+            utf8_ = true;
+    }
     if (utf8Bom_)
         bytes.insert(0, "\xEF\xBB\xBF");
 

@@ -5,8 +5,9 @@
 // missing file reads as empty. Writes change only the memory copy; save() writes the file
 // atomically. Unknown sections, lines and comments survive a save.
 //
-// On disk the file is Windows-1252 unless it is valid UTF-8 (or starts with a UTF-8 BOM);
-// line ends are CRLF or LF as the file already has them. In memory all text is UTF-8.
+// On disk the file is Windows-1252 unless it is valid UTF-8 (or starts with a UTF-8 BOM), or
+// has to hold a character Windows-1252 cannot: then it is saved as UTF-8 from then on. Line
+// ends are CRLF or LF as the file already has them. In memory all text is UTF-8.
 
 #include <functional>
 #include <memory>

@@ -1,22 +1,27 @@
 // The ICS import of the editor: both imports driven through their dialog, the rows they add,
-// the duplicate test, the common title, the remembered dialog fields, the status line, and
-// files that are not what they should be.
+// recurring events, the duplicate test and public holidays, the common title, the remembered
+// dialog fields, the status line, texts Windows-1252 cannot hold, and files that are not what
+// they should be.
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "controls/color_button.h"
 #include "core/data_folder.h"
+#include "core/holidays.h"
 #include "editor/editor_test_support.h"
 #include "editor/ics_import.h"
 #include "editor/import_dialog.h"
+#include "platform/utf8.h"
 
 namespace zim {
 namespace {
@@ -209,7 +214,8 @@ TEST_F(IcsImportTest, DialogOfBothImports) {
 // Importing
 
 TEST_F(IcsImportTest, AppointmentsAreTheEventsOfOneDay) {
-    writeData("[Termine]\n0000=01.05.2024;Maifeier;clYellow;\n");
+    // In Bavaria Buß- und Bettag is no public holiday; the Tag der Einheit is one everywhere.
+    writeData("[Termine]\n0000=01.05.2024;Maifeier;clYellow;\n", "Bundesland=BY\n");
     const std::string file = ics("ferien.ics", Holidays());
     Tam_Main& w = shown();
     ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
@@ -218,17 +224,19 @@ TEST_F(IcsImportTest, AppointmentsAreTheEventsOfOneDay) {
         pickColor(d, QColor(255, 0, 0));
         save(d);
     }));
-    // One-day events only, latest first; the periods stay out.
+    // One-day events only, latest first; the periods stay out, and so does the holiday the
+    // calendar shows anyway.
     EXPECT_EQ(Rows(w.lvt), (std::vector<std::string>{
                                "24.12.2024;Heiligabend;clRed;",
                                "20.11.2024;Buß- und Bettag;clRed;",
-                               "03.10.2024;Tag der Deutschen Einheit;clRed;",
                                "10.09.2024;Elternabend;clRed;",
                                "01.05.2024;Maifeier;clYellow;",
                            }));
     EXPECT_EQ(w.lvz->Model()->Count(), 0);
     EXPECT_TRUE(w.Modified());
-    EXPECT_EQ(w.HintText(), "4 Termine importiert");
+    EXPECT_EQ(w.HintText(),
+              "3 Termine importiert, 1 Feiertag schon vorhanden, 2 mehrtägige nicht übernommen "
+              "(Import auf „Zeitraum“)");
     EXPECT_TRUE(shownTexts().empty());
 
     // They reach the data file with the next save.
@@ -254,7 +262,7 @@ TEST_F(IcsImportTest, PeriodsAreTheEventsOfSeveralDays) {
                            }));
     EXPECT_EQ(w.lvt->Model()->Count(), 0);
     EXPECT_TRUE(w.Modified());
-    EXPECT_EQ(w.HintText(), "2 Zeiträume importiert");
+    EXPECT_EQ(w.HintText(), "2 Zeiträume importiert, 4 eintägige nicht übernommen (Import auf „Termine“)");
 }
 
 TEST_F(IcsImportTest, TheInitialColourIsStoredAsItsName) {
@@ -265,7 +273,7 @@ TEST_F(IcsImportTest, TheInitialColourIsStoredAsItsName) {
         chooseFile(d, file);
         save(d);
     }));
-    ASSERT_EQ(w.lvt->Model()->Count(), 4);
+    ASSERT_EQ(w.lvt->Model()->Count(), 2);
     for (const TListItem& item : w.lvt->Model()->Items())
         EXPECT_EQ(item.at(2), "clBtnFace");
 }
@@ -310,20 +318,27 @@ TEST_F(IcsImportTest, EventsAlreadyInTheListAreLeftOut) {
         });
     };
     ASSERT_TRUE(importTermine());
-    EXPECT_EQ(w.lvt->Model()->Count(), 4);
-    EXPECT_EQ(w.HintText(), "2 Termine importiert, 3 schon vorhanden");
+    // Buß- und Bettag and the Tag der Einheit are holidays of Saxony.
+    EXPECT_EQ(w.lvt->Model()->Count(), 3);
+    EXPECT_EQ(w.HintText(),
+              "1 Termin importiert, 2 schon vorhanden, 2 Feiertage schon vorhanden, 2 mehrtägige nicht "
+              "übernommen (Import auf „Zeitraum“)");
     const std::vector<std::string> once = Rows(w.lvt);
     // A second import of the same file adds nothing.
     ASSERT_TRUE(importTermine());
     EXPECT_EQ(Rows(w.lvt), once);
-    EXPECT_EQ(w.HintText(), "0 Termine importiert, 5 schon vorhanden");
+    EXPECT_EQ(w.HintText(),
+              "0 Termine importiert, 3 schon vorhanden, 2 Feiertage schon vorhanden, 2 mehrtägige nicht "
+              "übernommen (Import auf „Zeitraum“)");
 
     ASSERT_TRUE(import(w.ax_ImportZeitraum, [&](Tam_Import_ICS* d) { save(d); }));
     EXPECT_EQ(Rows(w.lvz), (std::vector<std::string>{
                                "23.12.2024;03.01.2025;Weihnachtsferien;clBtnFace;3;",
                                "24.06.2024;02.08.2024;SOMMERferien;clGreen;2;",
                            }));
-    EXPECT_EQ(w.HintText(), "1 Zeitraum importiert, 1 schon vorhanden");
+    EXPECT_EQ(
+        w.HintText(),
+        "1 Zeitraum importiert, 1 schon vorhanden, 5 eintägige nicht übernommen (Import auf „Termine“)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,7 +369,8 @@ TEST_F(IcsImportTest, TheDialogRemembersItsFieldsAcrossARestart) {
         IniFile ini(settings);
         std::vector<std::string> keys = ini.readSection("Tam_Import_ICS");
         std::sort(keys.begin(), keys.end());
-        EXPECT_EQ(keys, (std::vector<std::string>{"bb_Color", "ed_Bez", "ed_Importdatei", "rg_Ausser"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"bb_Color", "ed_Bez", "ed_Importdatei",
+                                                  "ed_WiederholungenBis", "rg_Ausser"}));
         EXPECT_EQ(ini.readString("Tam_Import_ICS", "ed_Importdatei", ""), file);
         EXPECT_EQ(ini.readString("Tam_Import_ICS", "ed_Bez", ""), "Schulferien");
         EXPECT_EQ(ini.readString("Tam_Import_ICS", "bb_Color", ""), std::to_string(clBlue));
@@ -376,6 +392,257 @@ TEST_F(IcsImportTest, TheDialogRemembersItsFieldsAcrossARestart) {
     delete am_Import_ICS();
     ProgramSettingsFile().writeString("Tam_Import_ICS", "ed_Importdatei", "\"" + file + "\"");
     EXPECT_EQ(am_Import_ICS()->ed_Importdatei->Text().toStdString(), file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recurring events
+
+// A choir rehearsal every Wednesday since October 2023 (one left out, one moved), a birthday
+// since 1980 and a yearly camp of three days.
+std::string Series() {
+    return Calendar(
+        "BEGIN:VEVENT\r\nUID:chor\r\nDTSTART;TZID=Europe/Berlin:20231004T190000\r\n"
+        "DTEND;TZID=Europe/Berlin:20231004T210000\r\nRRULE:FREQ=WEEKLY;BYDAY=WE\r\n"
+        "EXDATE;TZID=Europe/Berlin:20240103T190000\r\nSUMMARY:Chorprobe\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:chor\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240110T190000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20240111T190000\r\nDTEND;TZID=Europe/Berlin:20240111T210000\r\n"
+        "SUMMARY:Chorprobe am Donnerstag\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:19800202\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Geburtstag Anna\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20230801\r\nDTEND;VALUE=DATE:20230804\r\nRRULE:FREQ=YEARLY\r\n"
+        "SUMMARY:Zeltlager\r\nEND:VEVENT\r\n");
+}
+
+// Types the date into "Wiederholungen bis" as a user does: the digits from the start.
+void typeRecurrenceEnd(Tam_Import_ICS* d, const QString& digits) {
+    d->ed_WiederholungenBis->setFocus();
+    QTest::keyClick(d->ed_WiederholungenBis, Qt::Key_Home);
+    QTest::keyClicks(d->ed_WiederholungenBis, digits);
+}
+
+TEST_F(IcsImportTest, RecurringEventsBringTheirOccurrencesFromNewYearToTheChosenDay) {
+    commandLine_.set({"/INIFILE=" + dataFile(), "/Systemdatum=15.06.2024"});
+    writeData("");
+    const std::string file = ics("serien.ics", Series());
+    Tam_Main& w = shown();
+    ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+        EXPECT_TRUE(d->gb_Wiederholungen->isVisible());
+        EXPECT_EQ(d->gb_Wiederholungen->title(), "Wiederholungen bis");
+        // 31 December of the next year, until the user chooses another day.
+        EXPECT_EQ(d->ed_WiederholungenBis->text(), "31.12.2025");
+        chooseFile(d, file);
+        typeRecurrenceEnd(d, "31012024");
+        save(d);
+    }));
+    // January 2024: the Wednesdays but the 3rd, the 10th moved to the 11th.
+    EXPECT_EQ(Rows(w.lvt), (std::vector<std::string>{
+                               "31.01.2024;Chorprobe;clBtnFace;",
+                               "24.01.2024;Chorprobe;clBtnFace;",
+                               "17.01.2024;Chorprobe;clBtnFace;",
+                               "11.01.2024;Chorprobe am Donnerstag;clBtnFace;",
+                           }));
+    EXPECT_EQ(w.HintText(), "4 Termine importiert");
+
+    // Periods up to the end of next year: the camp of 2024 and 2025. The 104 rehearsals and
+    // two birthdays are named, as they belong to the other import.
+    ASSERT_TRUE(import(w.ax_ImportZeitraum, [&](Tam_Import_ICS* d) {
+        EXPECT_EQ(d->ed_WiederholungenBis->text(), "31.01.2024");
+        typeRecurrenceEnd(d, "31122025");
+        save(d);
+    }));
+    EXPECT_EQ(Rows(w.lvz), (std::vector<std::string>{
+                               "01.08.2025;03.08.2025;Zeltlager;clBtnFace;3;",
+                               "01.08.2024;03.08.2024;Zeltlager;clBtnFace;3;",
+                           }));
+    EXPECT_EQ(w.HintText(), "2 Zeiträume importiert, 106 eintägige nicht übernommen (Import auf „Termine“)");
+
+    // The appointments of the whole window; those of January are there already.
+    ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) { save(d); }));
+    EXPECT_EQ(w.lvt->Model()->Count(), 106);
+    EXPECT_EQ(w.HintText(),
+              "102 Termine importiert, 4 schon vorhanden, 2 mehrtägige nicht übernommen "
+              "(Import auf „Zeitraum“)");
+    const std::vector<std::string> rows = Rows(w.lvt);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "02.02.2025;Geburtstag Anna;clBtnFace;"), rows.end());
+    EXPECT_EQ(rows.front(), "31.12.2025;Chorprobe;clBtnFace;");
+    EXPECT_EQ(rows.back(), "11.01.2024;Chorprobe am Donnerstag;clBtnFace;");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Public holidays
+
+TEST(IcsHolidayNames, AWholeTitleNamesTheHoliday) {
+    const struct {
+        const char* title;
+        const char* holiday;
+        bool names;
+    } cases[] = {
+        {"Tag der Einheit", "Tag der Einheit", true},
+        {"Tag der Deutschen Einheit", "Tag der Einheit", true},
+        {"TAG DER DEUTSCHEN EINHEIT", "Tag der Einheit", true},
+        {"1. Weihnachtsfeiertag", "Weihnachten", true},
+        {"Zweiter Weihnachtstag", "Weihnachten", true},
+        {"Buß- und Bettag", "Buß-und Bettag", true},
+        {"Christi Himmelfahrt", "Himmelfahrt", true},
+        {"Tag der Arbeit", "Maifeiertag", true},
+        {"Mariä Himmelfahrt", "Mariä Aufnahme", true},
+        {"Fronleichnam (regional)", "Fronleichnam", true},
+        {"Grillen", "Tag der Einheit", false},
+        {"Weihnachten bei Oma", "Weihnachten", false},
+        {"Neujahrsempfang", "Neujahr", false},
+        {"Tag der Arbeit", "Himmelfahrt", false},  // 1 May 2008: the calendar shows Himmelfahrt
+        {"Christi Himmelfahrt", "Mariä Aufnahme", false},
+        {"Neujahr", "", false},
+        {"", "Neujahr", false},
+        {"(Neujahr)", "Neujahr", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NamesHoliday(c.title, c.holiday), c.names) << c.title << " / " << c.holiday;
+}
+
+TEST_F(IcsImportTest, HolidaysTheCalendarShowsAreNotImportedTwice) {
+    writeData("", "Bundesland=SN\n");
+    const std::string file =
+        ics("feiertage.ics", Calendar(Event("20241003", "20241004", "Tag der Deutschen Einheit") +
+                                      Event("20241003", "", "Grillen") +
+                                      Event("20241225", "20241226", "1. Weihnachtsfeiertag") +
+                                      Event("20241120", "20241121", "Buß- und Bettag") +
+                                      Event("20240815", "20240816", "Mariä Himmelfahrt")));
+    Tam_Main& w = shown();
+    ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+        chooseFile(d, file);
+        save(d);
+    }));
+    // Mariä Himmelfahrt is no holiday in Saxony.
+    EXPECT_EQ(Rows(w.lvt), (std::vector<std::string>{
+                               "03.10.2024;Grillen;clBtnFace;",
+                               "15.08.2024;Mariä Himmelfahrt;clBtnFace;",
+                           }));
+    EXPECT_EQ(w.HintText(), "2 Termine importiert, 3 Feiertage schon vorhanden");
+}
+
+// The published holiday calendars of Saxony and Bavaria, when they are at hand (they are not
+// part of the project): imported with the state they are for, every event is a holiday the
+// calendar shows already; with the other state only those of the file's own state come in.
+TEST_F(IcsImportTest, PublishedHolidayCalendars) {
+    const char* samples = std::getenv("ZIM_ICS_SAMPLES");
+    const std::filesystem::path folder =
+        samples ? std::filesystem::path(samples)
+                : std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "ics";
+    if (!std::filesystem::exists(folder / "feiertage-sachsen.ics") ||
+        !std::filesystem::exists(folder / "feiertage-bayern.ics")) {
+        GTEST_SKIP() << "no holiday calendars in " << folder;
+    }
+    const struct {
+        const char* file;
+        const char* state;
+        const char* status;
+    } cases[] = {
+        {"feiertage-sachsen.ics", "SN", "0 Termine importiert, 132 Feiertage schon vorhanden"},
+        // Buß- und Bettag every year, Reformationstag but in 2017.
+        {"feiertage-sachsen.ics", "BY", "23 Termine importiert, 109 Feiertage schon vorhanden"},
+        {"feiertage-bayern.ics", "BY", "0 Termine importiert, 157 Feiertage schon vorhanden"},
+        // Heilige Drei Könige, Fronleichnam, Mariä Himmelfahrt and Allerheiligen, 12 years each.
+        {"feiertage-bayern.ics", "SN", "48 Termine importiert, 109 Feiertage schon vorhanden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.state);
+        writeData("", std::string("Bundesland=") + c.state + "\n");
+        Tam_Main& w = shown();
+        const std::string file = (folder / c.file).string();
+        ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+            chooseFile(d, file);
+            save(d);
+        }));
+        EXPECT_EQ(w.HintText(), c.status);
+        for (const TListItem& item : w.lvt->Model()->Items()) {
+            TDateTime date = 0;
+            ASSERT_TRUE(TryTextToDate(item.at(0), date));
+            EXPECT_EQ(HolidayNameOfDate(StateFromCode(c.state), date), "") << EntryRowLine(item);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts Windows-1252 cannot hold
+
+TEST_F(IcsImportTest, ADataFileInWindows1252BecomesUtf8ForATextItCannotHold) {
+    writeData("[Termine]\n0000=01.03.2024;M\xE4rz;clYellow;\n");
+    const std::string file =
+        ics("polen.ics", Calendar(Event("20241111", "20241112", "Święto Niepodległości 🎉")));
+    const auto importFile = [&](Tam_Main& w) {
+        return import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+            chooseFile(d, file);
+            save(d);
+        });
+    };
+    {
+        Tam_Main& w = shown();
+        ASSERT_TRUE(importFile(w));
+        EXPECT_EQ(w.HintText(), "1 Termin importiert");
+        w.SaveData();
+    }
+    const std::string bytes = readFile(dataFile());
+    EXPECT_TRUE(IsValidUtf8(bytes));
+    EXPECT_EQ(stored("Termine", "0000"), "11.11.2024;Święto Niepodległości 🎉;clBtnFace;");
+    EXPECT_EQ(stored("Termine", "0001"), "01.03.2024;März;clYellow;");
+
+    // The next import finds it.
+    Tam_Main& w = shown();
+    ASSERT_TRUE(importFile(w));
+    EXPECT_EQ(w.HintText(), "0 Termine importiert, 1 schon vorhanden");
+    EXPECT_EQ(w.lvt->Model()->Count(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status line and the file field
+
+TEST_F(IcsImportTest, TheResultStaysUntilTheNextClick) {
+    writeData("");
+    const std::string file = ics("heiligabend.ics", Calendar(Event("20241224", "", "Heiligabend")));
+    Tam_Main& w = shown();
+    ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+        chooseFile(d, file);
+        save(d);
+    }));
+    EXPECT_EQ(w.HintText(), "1 Termin importiert");
+    // The pointer rests on the Import button, then on another one: their buttons report the
+    // status tips of their actions.
+    w.ax_ImportTermine->showStatusText();
+    w.ax_TNeu->showStatusText();
+    EXPECT_EQ(w.HintText(), "1 Termin importiert");
+    // A click on the current tab is the next thing the user does; the hints come back.
+    QTabBar* tabs = w.pc->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabs->currentIndex()).center());
+    w.ax_ImportTermine->showStatusText();
+    EXPECT_EQ(w.HintText(), "Termine aus einer *.ics Datei importieren");
+}
+
+TEST_F(IcsImportTest, AnEmptyFileFieldAsksForTheFile) {
+    writeData("");
+    const std::string file = ics("heiligabend.ics", Calendar(Event("20241224", "", "Heiligabend")));
+    Tam_Main& w = shown();
+    int asked = 0;
+    ASSERT_TRUE(import(w.ax_ImportTermine, [&](Tam_Import_ICS* d) {
+        d->ed_Importdatei->SetText("  ");
+        d->ed_Importdatei->SetChooser([&](QWidget*, const QString&) {
+            ++asked;
+            return QString();
+        });
+        save(d);
+        // Cancelled: the dialog stays, with the focus in the file field.
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), d->ed_Importdatei->LineEdit());
+        d->ed_Importdatei->SetChooser([&](QWidget*, const QString&) {
+            ++asked;
+            return QString::fromStdString(file);
+        });
+        save(d);
+    }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(w.HintText(), "1 Termin importiert");
+    EXPECT_EQ(w.lvt->Model()->Count(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,15 +670,19 @@ TEST_F(IcsImportTest, StatusLineAndBadFilesKeepTheLists) {
         {"unreadable dates",
          Calendar(good + Event("20241301", "", "Monat 13") + Event("2024", "", "kurz") +
                   Event("20240624", "2024080X", "Ende")),
-         "1 Termin importiert, 3 nicht lesbar", "0 Zeiträume importiert, 3 nicht lesbar"},
+         "1 Termin importiert, 3 nicht lesbar",
+         "0 Zeiträume importiert, 1 eintägige nicht übernommen (Import auf „Termine“), 3 nicht lesbar"},
         {"event without END", Calendar(good + "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\n"),
-         "1 Termin importiert", "0 Zeiträume importiert"},
+         "1 Termin importiert",
+         "0 Zeiträume importiert, 1 eintägige nicht übernommen (Import auf „Termine“)"},
         {"END:VCALENDAR without BEGIN, nested events",
          "END:VCALENDAR\r\n" + Calendar("BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240301\r\n" + good +
                                         "SUMMARY:aussen\r\nEND:VEVENT\r\n"),
-         "1 Termin importiert", "0 Zeiträume importiert"},
+         "1 Termin importiert",
+         "0 Zeiträume importiert, 1 eintägige nicht übernommen (Import auf „Termine“)"},
         {"a line of 1 MB", Calendar(good + "X-LANG:" + std::string(1 << 20, 'x') + "\r\n"),
-         "1 Termin importiert", "0 Zeiträume importiert"},
+         "1 Termin importiert",
+         "0 Zeiträume importiert, 1 eintägige nicht übernommen (Import auf „Termine“)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,8 +721,10 @@ TEST_F(IcsImportTest, TheListsWorkOnAfterAnImport) {
         chooseFile(d, file);
         save(d);
     }));
-    EXPECT_EQ(w.HintText(), "4 Termine importiert");
-    EXPECT_EQ(w.EntryCountText(), "4");
+    EXPECT_EQ(w.HintText(),
+              "2 Termine importiert, 2 Feiertage schon vorhanden, 2 mehrtägige nicht übernommen "
+              "(Import auf „Zeitraum“)");
+    EXPECT_EQ(w.EntryCountText(), "2");
     // The lists work on as before: delete what was imported.
     w.lvt->selectAll();
     messages_.queueAnswer(true);
