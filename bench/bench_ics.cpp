@@ -224,6 +224,7 @@ void BM_ExpandRecurring(benchmark::State& state) {
             state.SkipWithError("a recurring event was not read");
     }
     state.counters["occurrences"] = static_cast<double>(occurrences);
+    state.SetItemsProcessed(static_cast<int64_t>(occurrences) * state.iterations());
 }
 BENCHMARK(BM_ExpandRecurring)->Arg(1000)->Unit(benchmark::kMillisecond);
 
