@@ -528,7 +528,7 @@ TEST_F(IcsImportTest, PublishedHolidayCalendars) {
     const char* samples = std::getenv("ZIM_ICS_SAMPLES");
     const std::filesystem::path folder =
         samples ? std::filesystem::path(samples)
-                : std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "ics";
+                : std::filesystem::path(ZIM_SOURCE_DIR) / ".." / "shared" / "ics";
     if (!std::filesystem::exists(folder / "feiertage-sachsen.ics") ||
         !std::filesystem::exists(folder / "feiertage-bayern.ics")) {
         GTEST_SKIP() << "no holiday calendars in " << folder;
