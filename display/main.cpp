@@ -3,12 +3,14 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "controls/windowless_start.h"
 #include "core/command_line.h"
 #include "display/display_run.h"
 #include "display/program_module.h"
 #include "display/resident.h"
+#include "display/resident_child.h"
 
 namespace {
 
@@ -35,20 +37,22 @@ constexpr const char* kHelp =
 extern "C" __attribute__((visibility("default"))) int zimWandblattAnzeigenMain(
     int argc, char** argv, zim::EarlyCanvas* earlyCanvas) {
     std::unique_ptr<zim::EarlyCanvas> early(earlyCanvas);
+    if (const std::optional<int> failed = zim::ExecWaiterIfResident(argc, argv))
+        return *failed;
     zim::ProgramStart start;
     start.help = kHelp;
     start.version = zim::kProductCaption;
     start.name = QStringLiteral("zimWandblatt");
     start.windowless = true;
     start.beforeApplication = [&early] {
-        if (!zim::HasParameter("--liste") && !zim::HasParameter(zim::kSwitchBleiben))
+        if (!zim::HasParameter("--liste"))
             zim::PrepareDisplay(std::move(early));
     };
     return zim::RunWindowlessProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))
             return zim::ListDays(std::cout);
-        if (zim::HasParameter(zim::kSwitchBleiben))
-            return zim::RunResident();
+        if (zim::StartedByWaiter())
+            return zim::RunDisplayForWaiter();
         return zim::RunDisplay().exitCode;
     });
 }

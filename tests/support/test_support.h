@@ -57,8 +57,11 @@ protected:
     void fakeTool(const std::string& name, const std::string& body = "") const;
     // Clears the desktop variables again; PATH stays on the bin folder.
     static void clearDesktop();
-    // A GNOME desktop whose gsettings logs the keys it sets and answers "get" with them.
+    // A GNOME desktop whose GSettings (support/gsettings_log_backend.cpp) logs every key
+    // written as "gsettings|set|schema|key|value" and keeps the values in the process.
     void fakeGnomeDesktop() const;
+    // That GSettings backend alone, with the schemas of Cinnamon and MATE beside GNOME's.
+    void useLoggingSettings() const;
     // The logged calls, one "name|arg|arg..." each, in the order they were made.
     std::vector<std::string> toolCalls() const;
 
