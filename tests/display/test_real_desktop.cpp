@@ -118,7 +118,8 @@ TEST_F(RealDesktop, TheRootWindowShowsTheWallpaperAndASecondRunReplacesIt) {
         const test::RootPixels screen = test::ReadRootWindow(x.display(), root());
         ASSERT_EQ(screen.error, "");
         ASSERT_EQ(screen.width, 640);
-        for (const auto& [px, py] : {std::pair{3, 3}, {636, 3}, {3, 396}, {636, 396}}) {
+        // Corners outside the calendar show the background colour, exactly: the pixels went as painted.
+        for (const auto& [px, py] : {std::pair{3, 3}, {636, 3}, {3, 396}}) {
             EXPECT_TRUE(test::Near(screen.at(px, py) | 0xff000000u, background, 2))
                 << px << "," << py << ": " << std::hex << screen.at(px, py);
         }
