@@ -442,10 +442,7 @@ TEST_F(ResidentProgram, DesktopToolsItStartsCanBeEndedBySignals) {
     // A background client such as swaybg lives on after the drawing; it must not inherit
     // blocked or ignored signals, or neither we nor the session could end it.
     const std::string status = root() + "tool-signals";
-    fakeTool("setwall",
-             "while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
-             "done < /proc/$$/status > '" +
-                 status + "'");
+    fakeTool("setwall", "signal-mask");
     QProcess* resident = start();
     EXPECT_EQ(nextDrawing(resident).reason, "Start");
     std::string lines;

@@ -130,6 +130,10 @@ protected:
         environment_.set("GSETTINGS_BACKEND", "zimtest-log");
         environment_.set("GSETTINGS_SCHEMA_DIR", ZIMTEST_SCHEMAS);
         environment_.set("ZIMTEST_SETTINGS_LOG", toolLog());
+        // The fake tools of tests/support/tools log there too.
+        environment_.set("ZIMTEST_TOOLS", ZIMTEST_TOOLS);
+        environment_.set("ZIMTEST_TOOL_LOG", toolLog());
+        environment_.set("ZIMTEST_HOME", root());
         environment_.set("PATH", bin + ":/usr/bin:/bin");
         environment_.set("XDG_CURRENT_DESKTOP", "GNOME");
 

@@ -164,29 +164,9 @@ protected:
     void allFakeTools(const std::string& xfceListing = kXfceListing) {
         for (const char* tool : kAllTools)
             fakeTool(tool);
-        fakeTool("xfconf-query", rememberingXfconf(xfceListing));
-        fakeTool("swww", "exit 1");  // no daemon
-    }
-
-    std::string rememberingXfconf(const std::string& listing) const {
-        const std::string store = root() + "xfconf";
-        return "/bin/mkdir -p '" + store +
-               "'\n"
-               "[ \"$3\" = -l ] && { printf '%s' '" +
-               listing +
-               "'; exit 0; }\n"
-               "key=$(printf '%s' \"$4\" | /usr/bin/tr / _)\n"
-               "[ $# = 4 ] && { /bin/cat '" +
-               store +
-               "/'\"$key\" || exit 1; exit 0; }\n"
-               "for a; do last=$a; done\n"
-               "printf '%s\\n' \"$last\" > '" +
-               store + "/'\"$key\"\n";
-    }
-
-    // Body of a tool that records its process id and stays running.
-    std::string staysRunning() const {
-        return "echo $$ >> '" + pidLog_ + "'\nwhile :; do /bin/sleep 1; done";
+        fakeTool("xfconf-query", "xfconf-query");
+        toolReport("xfconf-query", xfceListing);
+        fakeTool("swww", "failing");  // no daemon
     }
 
     std::vector<long> pids() const {
@@ -218,15 +198,12 @@ protected:
 
 enum class Picture { Jpeg, BmpWithConverter, BmpNoConverter };
 
-// A tool body that stands for staysRunning(): a background client that keeps showing.
-const char* const kStays = "<stays running>";
-
 struct BackendCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
     bool tile;
     Picture picture;
-    std::vector<std::pair<std::string, std::string>> tools;  // replaced bodies; "-" removes the tool
+    std::vector<std::pair<std::string, std::string>> tools;  // other behaviours; "-" removes the tool
     const char* handed;                                      // name of the file handed to the desktop
     std::vector<std::string> expected;                       // {f} = handed path, {u} = its file URI
 };
@@ -244,7 +221,7 @@ TEST_P(WallpaperBackend, RunsTheDesktopsToolWithTheHandedCopy) {
         if (body == "-") {
             fs::remove(toolPath(tool));
         } else {
-            fakeTool(tool, body == kStays ? staysRunning() : body);
+            fakeTool(tool, body);
         }
     }
     std::vector<std::pair<std::string, std::string>> conversions;
@@ -368,21 +345,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"WAYLAND_DISPLAY", "wayland-1"}},
                     false,
                     Picture::BmpWithConverter,
-                    {{"swww", "exit 0"}},
+                    {{"swww", "logging"}},
                     "zimWandblatt-a.png",
                     {"swww|query", "swww|img|{f}"}},
         BackendCase{"WaylandSwwwWithoutDaemon",
                     {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}},
                     true,
                     Picture::Jpeg,
-                    {{"swaybg", kStays}},
+                    {{"swaybg", "staying"}},
                     "zimWandblatt-a.jpg",
                     {"swww|query", "swaybg|-i|{f}|-m|tile"}},
         BackendCase{"WaylandSwaybgOnly",
                     {{"WAYLAND_DISPLAY", "wayland-1"}},
                     false,
                     Picture::BmpNoConverter,
-                    {{"swww", "-"}, {"swaybg", kStays}},
+                    {{"swww", "-"}, {"swaybg", "staying"}},
                     "zimWandblatt-a.bmp",
                     {"swaybg|-i|{f}|-m|center"}},
         BackendCase{"X11FehShowsBmp",
@@ -418,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A failing tool is not reported and does not stop the next step: hyprpaper that has the
 // picture already refuses to preload it again, but must still show it.
 TEST_F(WallpaperInstall, FailingToolDoesNotStopTheSequence) {
-    fakeTool("hyprctl", "[ \"$2\" = preload ] && exit 1\nexit 0");
+    fakeTool("hyprctl", "refusing-preload");
     setDesktop({{"XDG_CURRENT_DESKTOP", "Hyprland"}});
     install();
     const auto log = toolCalls();
@@ -427,7 +404,7 @@ TEST_F(WallpaperInstall, FailingToolDoesNotStopTheSequence) {
 }
 
 TEST_F(WallpaperInstall, HangingToolIsKilledAndNothingMoreIsStarted) {
-    fakeTool("xfconf-query", "echo $$ >> '" + pidLog_ + "'\nexec /bin/sleep 60");
+    fakeTool("xfconf-query", "hanging");
     setDesktop({{"XDG_CURRENT_DESKTOP", "XFCE"}});
     options_.toolTimeout = 300ms;
     install();
@@ -564,7 +541,7 @@ TEST_F(WallpaperInstall, HyprpaperUnloadsThePreviousPicture) {
 TEST_F(WallpaperInstall, NewSwaybgReplacesTheOneStartedBefore) {
     allFakeTools();
     fs::remove(toolPath("swww"));
-    fakeTool("swaybg", staysRunning());
+    fakeTool("swaybg", "staying");
     setDesktop({{"WAYLAND_DISPLAY", "wayland-1"}});
 
     install();
@@ -706,8 +683,8 @@ struct KeepCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
     std::string tool;
-    std::string working;    // body of the tool while the desktop takes pictures
-    std::string failing;    // body while it does not
+    std::string working;    // how the tool behaves while the desktop takes pictures
+    std::string failing;    // and while it does not
     bool timesOut = false;  // the desktop may still take the new copy
 };
 
@@ -716,12 +693,12 @@ TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
         {"xfconf-query without xfconfd",
          {{"XDG_CURRENT_DESKTOP", "XFCE"}},
          "xfconf-query",
-         rememberingXfconf(kXfceListing),
-         "exit 1"},
-        {"feh failing", {{"DISPLAY", ":0"}}, "feh", "exit 0", "exit 1"},
-        {"swaybg ending at once", {{"WAYLAND_DISPLAY", "wayland-1"}}, "swaybg", staysRunning(), "exit 1"},
-        {"a hanging tool", {{"DISPLAY", ":0"}}, "feh", "exit 0", "exec /bin/sleep 30", true},
-        {"a hanging sway", {{"SWAYSOCK", "/s"}}, "swaymsg", "exit 0", "exec /bin/sleep 30", true},
+         "xfconf-query",
+         "failing"},
+        {"feh failing", {{"DISPLAY", ":0"}}, "feh", "logging", "failing"},
+        {"swaybg ending at once", {{"WAYLAND_DISPLAY", "wayland-1"}}, "swaybg", "staying", "failing"},
+        {"a hanging tool", {{"DISPLAY", ":0"}}, "feh", "logging", "hanging", true},
+        {"a hanging sway", {{"SWAYSOCK", "/s"}}, "swaymsg", "logging", "hanging", true},
     };
     options_.toolTimeout = 2s;
     for (const KeepCase& c : cases) {
@@ -783,14 +760,13 @@ TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
 
 TEST_F(WallpaperInstall, XfceFirstLoginSetsEveryConnectedMonitorOnTheFirstWorkspace) {
     allFakeTools("/backdrop/single-workspace-mode\n");
-    fakeTool("xrandr",
-             "/bin/cat <<'EOF'\n"
-             "Screen 0: minimum 8 x 8, current 4480 x 1440, maximum 32767 x 32767\n"
-             "eDP-1 connected primary 2560x1440+0+0 (normal left inverted right) 300mm x 190mm\n"
-             "   2560x1440     60.00*+\n"
-             "HDMI-1 connected 1920x1080+2560+0 (normal left inverted right) 530mm x 300mm\n"
-             "DP-1 disconnected (normal left inverted right x axis y axis)\n"
-             "EOF");
+    fakeTool("xrandr", "printing");
+    toolReport("xrandr",
+               "Screen 0: minimum 8 x 8, current 4480 x 1440, maximum 32767 x 32767\n"
+               "eDP-1 connected primary 2560x1440+0+0 (normal left inverted right) 300mm x 190mm\n"
+               "   2560x1440     60.00*+\n"
+               "HDMI-1 connected 1920x1080+2560+0 (normal left inverted right) 530mm x 300mm\n"
+               "DP-1 disconnected (normal left inverted right x axis y axis)\n");
     setDesktop({{"XDG_CURRENT_DESKTOP", "XFCE"}, {"DISPLAY", ":0"}});
     install(true);
     const std::string f = copyName("zimWandblatt-a.jpg");

@@ -76,6 +76,10 @@ void FakeDesktopHome::SetUp() {
         environment_.unset(name);
     fs::create_directories(binFolder());
     environment_.set("PATH", binFolder());
+    // What the fake tools (tests/support/tools) need to know.
+    environment_.set("ZIMTEST_TOOLS", ZIMTEST_TOOLS);
+    environment_.set("ZIMTEST_TOOL_LOG", toolLog());
+    environment_.set("ZIMTEST_HOME", root());
     // GIO picks its settings backend once per process: every fake desktop takes the logging one.
     useLoggingSettings();
 }
@@ -89,14 +93,15 @@ void FakeDesktopHome::clearDesktop() {
     }
 }
 
-void FakeDesktopHome::fakeTool(const std::string& name, const std::string& body) const {
+void FakeDesktopHome::fakeTool(const std::string& name, const std::string& behaviour) const {
     const std::string path = toolPath(name);
-    writeFile(path,
-              "#!/bin/sh\n"
-              "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
-              "} >> '" +
-                  toolLog() + "'\n" + body + "\n");
-    fs::permissions(path, fs::perms::owner_all);
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::create_symlink(std::string(ZIMTEST_TOOLS) + "/" + behaviour, path);
+}
+
+void FakeDesktopHome::toolReport(const std::string& name, const std::string& text) const {
+    writeFile(root() + name + ".out", text);
 }
 
 void FakeDesktopHome::fakeGnomeDesktop() const {
