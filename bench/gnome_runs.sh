@@ -10,7 +10,8 @@
 #
 #   bench/gnome_runs.sh BUILD_DIR      (configured with -DCMAKE_BUILD_TYPE=Release; build
 #                                       zimWandblatt_Anzeigen zim_bench_datafile bench_navigator_step)
-# Environment: RUNS rounds (default 20), GOAL ratio (default 1.15), KEEP=1 keeps the work folder.
+# Environment: RUNS rounds (default 20), GOAL ratio (default 1.15), KEEP=1 keeps the work folder,
+# BASELINE another build's zimWandblatt_Anzeigen whose display runs are timed in the same rounds.
 # Exit status 1 when a goal is missed.
 set -euo pipefail
 
@@ -21,6 +22,7 @@ MAKER=$BUILD/bench/zim_bench_datafile
 STEP=$BUILD/bench/bench_navigator_step
 RUNS=${RUNS:-20}
 GOAL=${GOAL:-1.15}
+BASELINE=${BASELINE:-}
 DCONF=/usr/libexec/dconf-service
 
 for tool in dbus-daemon gsettings convert python3; do
@@ -51,7 +53,11 @@ cat >"$WORK/bus.conf" <<CONF
   <type>session</type>
   <listen>unix:path=$WORK/bus</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
 </busconfig>
 CONF
 
@@ -61,7 +67,7 @@ ENVIRONMENT=(env -i "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$HOMEDIR" "XDG_CON
     "XDG_PICTURES_DIR=$HOMEDIR/Bilder" "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8"
     "XDG_CURRENT_DESKTOP=GNOME" "DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/bus")
 
-dbus-daemon --config-file="$WORK/bus.conf" --nofork --nopidfile &
+dbus-daemon --config-file="$WORK/bus.conf" --nofork --nopidfile 2>/dev/null &
 BUS_PID=$!
 for _ in $(seq 100); do [[ -S $WORK/bus ]] && break; sleep 0.05; done
 "${ENVIRONMENT[@]}" "$DCONF" &
@@ -85,29 +91,36 @@ uri=$("${ENVIRONMENT[@]}" gsettings get org.gnome.desktop.background picture-uri
 [[ $uri == "'file://$WORK/out/zimWandblatt-"* ]] || { echo "GNOME's key not set: $uri" >&2; exit 1; }
 
 echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-"${ENVIRONMENT[@]}" python3 - "$RUNS" "$GOAL" "$PROG" "$WORK/gnome.ini" "$WORK/noop.ini" "$STEP" <<'PY'
+"${ENVIRONMENT[@]}" python3 - "$RUNS" "$GOAL" "$PROG" "$WORK/gnome.ini" "$WORK/noop.ini" "$STEP" "$BASELINE" <<'PY'
 import json, statistics, subprocess, sys, time
-runs, goal, prog, gnome, noop, step = int(sys.argv[1]), float(sys.argv[2]), *sys.argv[3:]
-def run(data):
+runs, goal, prog, gnome, noop, step, baseline = int(sys.argv[1]), float(sys.argv[2]), *sys.argv[3:]
+def run(data, program=prog):
     start = time.perf_counter()
-    subprocess.run([prog, "/INIFILE=" + data], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([program, "/INIFILE=" + data], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start
 def navigator(data):
     out = subprocess.run([step, data, "--benchmark_format=json", "--benchmark_min_time=1"],
                          check=True, capture_output=True, text=True).stdout
     return json.loads(out)["benchmarks"][0]["real_time"] / 1000.0
 times = {"gnome": [], "noop": []}
+before = {"gnome": [], "noop": []}
 for r in range(runs + 1):
-    order = [("gnome", gnome), ("noop", noop)]
-    for name, data in (order if r % 2 else order[::-1]):
-        t = run(data)
+    order = [("gnome", gnome, prog, times), ("noop", noop, prog, times)]
+    if baseline:
+        order += [("gnome", gnome, baseline, before), ("noop", noop, baseline, before)]
+    order = order[r % len(order):] + order[:r % len(order)]
+    for name, data, program, figures in order:
+        t = run(data, program)
         if r:  # the first round warms the caches
-            times[name].append(t)
+            figures[name].append(t)
 steps = {"gnome": [], "noop": []}
 for r in range(3):
     for name, data in ([("gnome", gnome), ("noop", noop)] if r % 2 else [("noop", noop), ("gnome", gnome)]):
         steps[name].append(navigator(data))
 missed = False
+if baseline:
+    g, n = statistics.median(before["gnome"]), statistics.median(before["noop"])
+    print(f"{'baseline run':>15}: GSettings {g * 1000:7.1f} ms, no-op command {n * 1000:7.1f} ms, ratio {g / n:.2f}")
 for label, figures in (("display run", times), ("navigator step", steps)):
     g, n = statistics.median(figures["gnome"]), statistics.median(figures["noop"])
     ok = g / n <= goal
