@@ -665,7 +665,11 @@ TEST_F(WallpaperInstall, SwayTakesAFolderOfAnyNameThroughALinkInTheRuntimeFolder
 
 TEST_F(WallpaperInstall, SwayWithoutAPlaceForTheLinkSaysWhy) {
     allFakeTools();
-    setDesktop({{"SWAYSOCK", "/s"}, {"XDG_RUNTIME_DIR", root() + "kein Ordner"}});
+    // A runtime folder of the user's own, whose path sway would read as two words.
+    const std::string runtime = root() + "Laufzeit Ordner";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setDesktop({{"SWAYSOCK", "/s"}, {"XDG_RUNTIME_DIR", runtime}});
     folder_ = documents() + "Anna's Kalender/";
     setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
     install();
