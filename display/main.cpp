@@ -1,11 +1,13 @@
 // zimWandblatt_Anzeigen: renders the wallpaper once from the data file, installs it and ends.
 
 #include <iostream>
+#include <optional>
 
 #include "controls/windowless_start.h"
 #include "core/command_line.h"
 #include "display/display_run.h"
 #include "display/resident.h"
+#include "display/resident_child.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> failed = zim::ExecWaiterIfResident(argc, argv))
+        return *failed;
     zim::ProgramStart start;
     start.help = kHelp;
     start.version = zim::kProductCaption;
@@ -43,8 +47,8 @@ int main(int argc, char** argv) {
     return zim::RunWindowlessProgram(argc, argv, start, [] {
         if (zim::HasParameter("--liste"))
             return zim::ListDays(std::cout);
-        if (zim::HasParameter(zim::kSwitchBleiben))
-            return zim::RunResident();
+        if (zim::StartedByWaiter())
+            return zim::RunDisplayForWaiter();
         return zim::RunDisplay().exitCode;
     });
 }

@@ -1,38 +1,34 @@
 #include "display/resident.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QLockFile>
-#include <QSocketNotifier>
-#include <QTimer>
-
 #include <fcntl.h>
-#include <malloc.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
-#include "core/data_folder.h"
-#include "core/date_time.h"
-#include "core/gfx/producer.h"
-#include "display/display_run.h"
-#include "platform/folders.h"
+extern char** environ;
 
 namespace zim {
 
@@ -40,15 +36,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Written by the signal handler, which can reach no object.
-volatile std::sig_atomic_t gSignalPipeWriteEnd = -1;
+// The reported file holds one text per line: backslashes and line ends escaped.
+std::string EscapeLine(const std::string& text) {
+    std::string r;
+    for (char c : text) {
+        if (c == '\\')
+            r += "\\\\";
+        else if (c == '\n')
+            r += "\\n";
+        else
+            r += c;
+    }
+    return r;
+}
+
+std::string UnescapeLine(const std::string& line) {
+    std::string r;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+            r += line[i] == 'n' ? '\n' : line[i];
+        } else {
+            r += line[i];
+        }
+    }
+    return r;
+}
 
 }  // namespace
+
+OncePerCausePresenter::OncePerCausePresenter(MessagePresenter* target, std::string file)
+    : target_(target), file_(std::move(file)) {
+    if (file_.empty())
+        return;
+    std::ifstream in(file_, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        reported_.insert(UnescapeLine(line));
+}
 
 bool OncePerCausePresenter::present(MessageKind kind, const std::string& text) {
     if (kind == MessageKind::Question || !reported_.insert(text).second)
         return false;
+    if (!file_.empty())
+        std::ofstream(file_, std::ios::binary | std::ios::app) << EscapeLine(text) << '\n';
     return target_ != nullptr && target_->present(kind, text);
+}
+
+void OncePerCausePresenter::forgetCauses() {
+    reported_.clear();
+    if (!file_.empty())
+        std::remove(file_.c_str());
 }
 
 std::time_t NextLocalMidnight(std::time_t now) {
@@ -68,32 +105,64 @@ std::string ResidentLockFile(const std::string& runtimeFolder, const std::string
     fs::path path = fs::weakly_canonical(fs::absolute(dataFile, ec), ec);
     if (ec)
         path = dataFile;
-    const QByteArray hash =
-        QCryptographicHash::hash(QByteArray::fromStdString(path.string()), QCryptographicHash::Sha256)
-            .toHex()
-            .left(16);
+    // FNV-1a: a stable name for the path, not a secret.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : path.string()) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     std::string folder = runtimeFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    return folder + "zimWandblatt_Anzeigen-" + hash.toStdString() + ".lock";
+    return folder + "zimWandblatt_Anzeigen-" + hex + ".lock";
 }
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 // A watched file changes in pieces or in several steps (an editor's temporary file and rename):
 // the drawing waits until the files have been quiet for this long ...
-constexpr int kQuietMs = 1000;
+constexpr milliseconds kQuiet{1000};
 // ... but no longer than this after the first change, so that a file that never comes to rest
 // still shows on the wallpaper.
-constexpr int kLongestWaitMs = 10000;
+constexpr milliseconds kLongestWait{10000};
 // A failed drawing is tried again after this long: the cause (a full disk, a folder that is
-// mounted again) may go away without any watched file changing.
-constexpr int kRetryMs = 60000;
+// mounted again) may go away without any watched file changing. A drawing that crashed is
+// tried again sooner, then at growing intervals up to this.
+constexpr milliseconds kRetry{60000};
+constexpr milliseconds kFirstCrashRetry{1000};
+
+// The descriptor a drawing child writes its report to.
+constexpr int kChildReportFd = 3;
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// As the programs find it: $XDG_RUNTIME_DIR, else the temporary folder.
+std::string RuntimeFolder() {
+    if (std::string f = Env("XDG_RUNTIME_DIR"); !f.empty())
+        return WithSlash(f);
+    if (std::string t = Env("TMPDIR"); !t.empty())
+        return WithSlash(t);
+    return "/tmp/";
+}
 
 // The seconds the test clock adds to the system clock; 0 without a test clock.
 long long ReadClockOffset() {
-    const char* file = std::getenv(kTestClockFileVariable);
-    if (file == nullptr || *file == '\0')
+    const std::string file = Env(kTestClockFileVariable);
+    if (file.empty())
         return 0;
     std::ifstream in(file);
     long long offset = 0;
@@ -105,15 +174,14 @@ long long ReadClockOffset() {
 // The socket of the session's display server; it goes away when the session ends, also where
 // no signal reaches the program (a logout that leaves the user's processes running). Empty when
 // the display has no local socket.
-std::string DisplaySocket() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+std::string DisplaySocket(const std::string& runtime) {
+    const std::string wayland = Env("WAYLAND_DISPLAY");
+    const std::string x = Env("DISPLAY");
     std::string socket;
-    if (wayland != nullptr && *wayland != '\0') {
-        socket = wayland[0] == '/' ? std::string(wayland) : UserRuntimeFolder() + wayland;
-    } else if (const char* x = std::getenv("DISPLAY"); x != nullptr && x[0] == ':') {
-        std::string number = x + 1;
-        number = number.substr(0, number.find('.'));
-        socket = "/tmp/.X11-unix/X" + number;
+    if (!wayland.empty()) {
+        socket = wayland[0] == '/' ? wayland : runtime + wayland;
+    } else if (!x.empty() && x[0] == ':') {
+        socket = "/tmp/.X11-unix/X" + x.substr(1, x.find('.') - 1);
     }
     std::error_code ec;
     if (socket.empty() || !fs::exists(socket, ec))
@@ -121,181 +189,417 @@ std::string DisplaySocket() {
     return fs::absolute(socket, ec).lexically_normal().string();
 }
 
-class Resident {
+// The switch reader's rule: prefix without regard to case, value trimmed.
+bool HasSwitchValue(const std::vector<std::string>& parameters, const std::string& prefix) {
+    for (const std::string& p : parameters) {
+        if (p.size() <= prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), p.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        if (p.find_first_not_of(' ', prefix.size()) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The real-time clock read exactly (time() may lag it by a tick).
+std::time_t Now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
+std::string DateText(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    return text;
+}
+
+// Lines printed for every drawing, which scripts and the tests read.
+void Say(const std::string& line) {
+    std::fprintf(stdout, "zimWandblatt_Anzeigen: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class Waiter {
 public:
-    Resident(OncePerCausePresenter* presenter, std::vector<std::string> parameters)
-        : presenter_(presenter), parameters_(std::move(parameters)) {}
-    ~Resident() {
-        for (int signal : {SIGTERM, SIGINT, SIGHUP})
-            std::signal(signal, SIG_DFL);
-        for (int fd : {signalPipe_[0], signalPipe_[1], timerFd_, inotifyFd_}) {
+    Waiter(std::string program, std::vector<std::string> parameters)
+        : program_(std::move(program)), parameters_(std::move(parameters)), runtime_(RuntimeFolder()) {}
+    ~Waiter() {
+        for (int fd : {signalFd_, timerFd_, inotifyFd_, childPipe_, lockFd_}) {
             if (fd >= 0)
                 close(fd);
         }
     }
-    Resident(const Resident&) = delete;
-    Resident& operator=(const Resident&) = delete;
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
 
+    int run() {
+        if (!start())
+            return 1;
+        while (!stop_) {
+            pollfd fds[4] = {{signalFd_, POLLIN, 0},
+                             {timerFd_, POLLIN, 0},
+                             {inotifyFd_, POLLIN, 0},
+                             {childPipe_, POLLIN, 0}};
+            const int count = childPipe_ >= 0 ? 4 : 3;
+            if (poll(fds, count, pollTimeout()) < 0 && errno != EINTR) {
+                std::perror("zimWandblatt_Anzeigen: poll");
+                break;
+            }
+            if (fds[0].revents)
+                readSignals();
+            if (stop_)
+                break;
+            if (fds[1].revents)
+                readTimer();
+            if (fds[2].revents)
+                readFileEvents();
+            if (count == 4 && fds[3].revents)
+                readChildReport();
+            runDueDeadlines();
+        }
+        finish();
+        return exitCode_;
+    }
+
+private:
     bool start() {
-        if (!watchSignals() || !makeMidnightTimer())
-            return false;
+        // The signals arrive on a descriptor; the children get them back unblocked.
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+            sigaddset(&signals, s);
+        sigprocmask(SIG_BLOCK, &signals, nullptr);
+        signalFd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+        // A timer on the real-time clock at the next local midnight, cancelled by the kernel
+        // when the clock is set, which includes the step after a resume from suspend.
+        timerFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         inotifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (inotifyFd_ < 0) {
-            std::perror("zimWandblatt_Anzeigen: inotify");
+        if (signalFd_ < 0 || timerFd_ < 0 || inotifyFd_ < 0) {
+            std::perror("zimWandblatt_Anzeigen: signalfd, timerfd, inotify");
             return false;
         }
-        inotifyNotifier_ = std::make_unique<QSocketNotifier>(inotifyFd_, QSocketNotifier::Read);
-        QObject::connect(inotifyNotifier_.get(), &QSocketNotifier::activated, [this] { readFileEvents(); });
-
-        quiet_.setSingleShot(true);
-        QObject::connect(&quiet_, &QTimer::timeout, [this] { draw("Datei geändert"); });
-        retry_.setSingleShot(true);
-        QObject::connect(&retry_, &QTimer::timeout, [this] { draw("neuer Versuch"); });
-
-        clockOffset_ = ReadClockOffset();
-        displaySocket_ = DisplaySocket();
-        applyClock();
-        watchFiles();
+        reportedFile_ = runtime_ + "zimWandblatt_Bleiben-" + std::to_string(getpid()) + ".gemeldet";
+        displaySocket_ = DisplaySocket(runtime_);
+        clockFile_ = Env(kTestClockFileVariable);
+        if (!clockFile_.empty())
+            clockFile_ = fs::absolute(clockFile_).lexically_normal().string();
         draw("Start");
         return true;
     }
 
-private:
-    // SIGTERM at the end of the session, SIGHUP when its terminal goes, SIGINT from a user:
-    // all end the loop, so that the lock is released on the way out. The handler only writes to
-    // a pipe the event loop reads. The signals are not blocked (as signalfd would need): the
-    // desktop tools started from here inherit the signal mask, and a swaybg with SIGTERM blocked
-    // could never be ended.
-    bool watchSignals() {
-        if (pipe2(signalPipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
-            std::perror("zimWandblatt_Anzeigen: pipe");
-            return false;
+    void finish() {
+        if (child_ > 0) {
+            kill(child_, SIGTERM);
+            waitpid(child_, nullptr, 0);
+            child_ = -1;
         }
-        gSignalPipeWriteEnd = signalPipe_[1];
-        struct sigaction action {};
-        action.sa_handler = [](int) {
-            const int saved = errno;
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t n = write(gSignalPipeWriteEnd, &byte, 1);
-            errno = saved;
-        };
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int signal : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(signal, &action, nullptr);
-        signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe_[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
-            char bytes[16];
-            while (read(signalPipe_[0], bytes, sizeof bytes) > 0) {
-            }
-            QCoreApplication::quit();
-        });
-        return true;
+        std::remove(reportedFile_.c_str());
+        if (lockFd_ >= 0) {
+            // Removed while still held, so that no other waiter locks a file about to go.
+            std::remove(lockPath_.c_str());
+            close(lockFd_);
+            lockFd_ = -1;
+        }
     }
 
-    // A timer on the real-time clock at the next local midnight. Cancelled by the kernel when
-    // the clock is set, which includes the step after a resume from suspend.
-    bool makeMidnightTimer() {
-        timerFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (timerFd_ < 0) {
-            std::perror("zimWandblatt_Anzeigen: timerfd");
-            return false;
+    int pollTimeout() const {
+        std::optional<Clock::time_point> next;
+        for (const auto& deadline : {quietUntil_, retryAt_}) {
+            if (deadline && (!next || *deadline < *next))
+                next = deadline;
         }
-        timerNotifier_ = std::make_unique<QSocketNotifier>(timerFd_, QSocketNotifier::Read);
-        QObject::connect(timerNotifier_.get(), &QSocketNotifier::activated, [this] {
-            std::uint64_t expirations = 0;
-            const ssize_t n = read(timerFd_, &expirations, sizeof expirations);
-            if (n < 0 && errno == EAGAIN)
-                return;
-            const bool clockSet = n < 0 && errno == ECANCELED;
-            draw(clockSet ? "Uhr gestellt" : "Mitternacht");
-        });
-        return true;
+        if (!next)
+            return -1;
+        const auto left = std::chrono::duration_cast<milliseconds>(*next - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left + 1, 0, INT_MAX));
+    }
+
+    void runDueDeadlines() {
+        const auto now = Clock::now();
+        if (quietUntil_ && *quietUntil_ <= now) {
+            quietUntil_.reset();
+            request("Datei geändert");
+        }
+        if (retryAt_ && *retryAt_ <= now) {
+            retryAt_.reset();
+            request("neuer Versuch");
+        }
+    }
+
+    // A drawing now, or when the running one has ended.
+    void request(const char* reason) {
+        if (child_ > 0) {
+            pending_ = reason;
+            return;
+        }
+        draw(reason);
+    }
+
+    void readSignals() {
+        signalfd_siginfo info{};
+        while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGCHLD)
+                reapChild();
+            else
+                stop_ = true;
+        }
+    }
+
+    void readTimer() {
+        std::uint64_t expirations = 0;
+        const ssize_t n = read(timerFd_, &expirations, sizeof expirations);
+        if (n < 0 && errno == EAGAIN)
+            return;
+        const bool clockSet = n < 0 && errno == ECANCELED;
+        // Until the next drawing arms it again, a cancelled timer stays quiet.
+        disarmTimer();
+        request(clockSet ? "Uhr gestellt" : "Mitternacht");
+    }
+
+    void disarmTimer() {
+        const itimerspec none{};
+        timerfd_settime(timerFd_, 0, &none, nullptr);
     }
 
     void armMidnightTimer() {
-        const std::time_t now = std::time(nullptr) + static_cast<std::time_t>(clockOffset_);
-        // A second after midnight, so that the new day has surely begun.
-        const std::time_t wake = NextLocalMidnight(now) + 1 - static_cast<std::time_t>(clockOffset_);
+        const std::time_t now = Now() + static_cast<std::time_t>(clockOffset_);
+        // A moment after midnight: time(), which the drawing may read, runs on a coarse clock
+        // that can lag the timer's by a few milliseconds.
+        const std::time_t wake = NextLocalMidnight(now) - static_cast<std::time_t>(clockOffset_);
         itimerspec spec{};
         spec.it_value.tv_sec = wake;
+        spec.it_value.tv_nsec = 100'000'000;
         timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
     }
 
     // The test clock's date stands in for the system date when no /Systemdatum= is given.
-    void applyClock() {
-        SetCommandLine(parameters_);
-        if (clockOffset_ == 0 || !SwitchValue(kSwitchSystemdatum).empty())
-            return;
-        const std::time_t now = std::time(nullptr) + static_cast<std::time_t>(clockOffset_);
-        std::tm local{};
-        localtime_r(&now, &local);
-        TDateTime today = 0;
-        if (!TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, today))
-            return;
-        std::vector<std::string> parameters = parameters_;
-        parameters.push_back(std::string(kSwitchSystemdatum) + DateToText(today));
-        SetCommandLine(parameters);
+    std::vector<std::string> childArguments() const {
+        std::vector<std::string> args = {program_};
+        args.insert(args.end(), parameters_.begin(), parameters_.end());
+        if (clockOffset_ != 0 && !HasSwitchValue(parameters_, "/Systemdatum="))
+            args.push_back("/Systemdatum=" + DateText(Now() + static_cast<std::time_t>(clockOffset_)));
+        return args;
+    }
+
+    std::vector<std::string> childEnvironment() const {
+        std::vector<std::string> env;
+        const std::string pipe = std::string(kWaiterPipeVariable) + "=";
+        const std::string reported = std::string(kReportedFileVariable) + "=";
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string v = *e;
+            if (!v.starts_with(pipe) && !v.starts_with(reported))
+                env.push_back(v);
+        }
+        env.push_back(pipe + std::to_string(kChildReportFd));
+        env.push_back(reported + reportedFile_);
+        return env;
     }
 
     void draw(const char* reason) {
-        quiet_.stop();
-        retry_.stop();
+        quietUntil_.reset();
+        retryAt_.reset();
         firstChange_.reset();
-        applyClock();
-        const DisplayRunResult result = RunDisplay();
-        armMidnightTimer();
-        watchFiles();
-        if (result.exitCode == 0) {
-            presenter_->forgetCauses();
-            std::cout << "zimWandblatt_Anzeigen: Kalender für " << DateToText(CurrentDate())
-                      << " gezeichnet (" << reason << ")" << std::endl;
-        } else {
-            std::cout << "zimWandblatt_Anzeigen: nicht gezeichnet (" << reason << ")" << std::endl;
-            retry_.start(kRetryMs);
+        pending_ = nullptr;
+        reason_ = reason;
+        report_.clear();
+        clockOffset_ = ReadClockOffset();
+
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            drawingEnded(false, 0);
+            return;
         }
-        // The pictures and the bitmap are gone; give their pages back to the system while the
-        // program waits.
-        malloc_trim(0);
+        // The write end is moved above the report's number, so that placing it there always
+        // clears its close-on-exec flag.
+        const int writeEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, kChildReportFd + 1);
+        close(ends[1]);
+        childPipe_ = ends[0];
+        fcntl(childPipe_, F_SETFL, O_NONBLOCK);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd, kChildReportFd);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
+            sigaddset(&defaults, s);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        const std::vector<std::string> args = childArguments();
+        const std::vector<std::string> env = childEnvironment();
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        const int error =
+            posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(writeEnd);
+        if (error != 0) {
+            std::fprintf(stderr, "zimWandblatt_Anzeigen: %s kann nicht gestartet werden: %s\n",
+                         program_.c_str(), std::strerror(error));
+            close(childPipe_);
+            childPipe_ = -1;
+            drawingEnded(false, 0);
+            return;
+        }
+        child_ = pid;
     }
 
-    // The files whose change shows on the wallpaper. Looked up anew after every drawing: a save
-    // may name another picture folder, and the day decides the picture.
-    std::vector<std::string> watchedFiles() const {
+    void readChildReport() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(childPipe_, buffer, sizeof buffer);
+            if (n > 0) {
+                report_.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0) {
+                close(childPipe_);
+                childPipe_ = -1;
+            }
+            break;
+        }
+    }
+
+    void reapChild() {
+        if (child_ <= 0)
+            return;
+        int status = 0;
+        if (waitpid(child_, &status, WNOHANG) != child_)
+            return;
+        child_ = -1;
+        // What the child wrote before it ended is all in the pipe now.
+        if (childPipe_ >= 0) {
+            readChildReport();
+            if (childPipe_ >= 0) {
+                close(childPipe_);
+                childPipe_ = -1;
+            }
+        }
+        if (WIFSIGNALED(status)) {
+            drawingEnded(false, WTERMSIG(status));
+            return;
+        }
+        drawingEnded(WIFEXITED(status) && WEXITSTATUS(status) == 0, 0);
+    }
+
+    void drawingEnded(bool drawn, int crashSignal) {
+        std::string date, dataFile;
         std::vector<std::string> files;
-        const WorkOutcome outcome = RunReportingErrors([&files] {
-            const std::string dataFile = DataFilePath();
-            files.push_back(dataFile);
-            const std::string termin = SwitchValue(kSwitchTermin);
-            if (!termin.empty())
-                files.push_back(termin);
-            TzimWandblattIni producer(dataFile);
-            const int index = producer.PictureIndexForDate(CurrentDate());
-            if (index >= 0)
-                files.push_back(
-                    producer.DesignFileOfPicture(producer.PictureList[static_cast<size_t>(index)]));
-        });
-        (void)outcome;
-        if (const char* clock = std::getenv(kTestClockFileVariable); clock != nullptr && *clock != '\0')
-            files.emplace_back(clock);
-        if (!displaySocket_.empty())
-            files.push_back(displaySocket_);
-        return files;
+        size_t start = 0;
+        while (start < report_.size()) {
+            size_t end = report_.find('\n', start);
+            if (end == std::string::npos)
+                end = report_.size();
+            const std::string line = report_.substr(start, end - start);
+            start = end + 1;
+            if (line.size() < 2 || line[1] != ' ')
+                continue;
+            if (line[0] == 'D')
+                date = line.substr(2);
+            else if (line[0] == 'I')
+                dataFile = line.substr(2);
+            else if (line[0] == 'W')
+                files.push_back(line.substr(2));
+        }
+
+        // Watches and the lock first: whoever reads the line may change a file at once.
+        const bool keepsRunning = lockFd_ >= 0 || dataFile.empty() || lock(dataFile);
+        // A drawing that died before it said what it read keeps the files watched before.
+        if (keepsRunning && (!files.empty() || !dataFile.empty())) {
+            if (!dataFile.empty())
+                files.insert(files.begin(), dataFile);
+            watchFiles(files);
+        }
+        armMidnightTimer();
+        if (drawn) {
+            crashes_ = 0;
+            crashReported_ = false;
+            OncePerCausePresenter(nullptr, reportedFile_).forgetCauses();
+            Say("Kalender für " + date + " gezeichnet (" + reason_ + ")");
+        } else {
+            Say(std::string("nicht gezeichnet (") + reason_ + ")");
+            auto wait = kRetry;
+            if (crashSignal != 0) {
+                if (!crashReported_) {
+                    std::fprintf(stderr,
+                                 "zimWandblatt_Anzeigen: Das Zeichnen des Hintergrundbildes ist abgestürzt "
+                                 "(Signal %d, %s). Es wird erneut versucht.\n",
+                                 crashSignal, strsignal(crashSignal));
+                    crashReported_ = true;
+                }
+                wait = std::min<milliseconds>(kRetry, kFirstCrashRetry * (1 << std::min(crashes_, 6)));
+                ++crashes_;
+            }
+            retryAt_ = Clock::now() + wait;
+        }
+        if (!keepsRunning) {
+            // Another waiter keeps this data file's wallpaper: this start has drawn once.
+            exitCode_ = drawn ? 0 : 1;
+            stop_ = true;
+            return;
+        }
+        if (pending_)
+            draw(pending_);
+    }
+
+    bool lock(const std::string& dataFile) {
+        lockPath_ = ResidentLockFile(runtime_, dataFile);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return true;  // no lock to be had: stay, as the only waiter that can be
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                close(fd);
+                return false;
+            }
+            // The holder before may have removed the file between our open and our lock.
+            struct stat held {
+            }, named{};
+            if (fstat(fd, &held) == 0 && stat(lockPath_.c_str(), &named) == 0 &&
+                held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+                lockFd_ = fd;
+                const std::string pid = std::to_string(getpid()) + "\n";
+                [[maybe_unused]] const ssize_t n = write(fd, pid.data(), pid.size());
+                return true;
+            }
+            close(fd);
+        }
+        return true;
     }
 
     // Watches the folder of each file (an atomic save replaces the file, so the file itself
     // cannot be watched), or the nearest folder above it that exists, so that a folder made
-    // anew is noticed too.
-    //
-    // A folder watched before keeps its watch (and the events queued on it) while the
-    // drawing runs, so that a save during a drawing is not lost.
-    void watchFiles() {
+    // anew is noticed too. A folder watched before keeps its watch (and the events queued on
+    // it) while the watch list is renewed, so that a save during a drawing is not lost.
+    void watchFiles(std::vector<std::string> files) {
+        if (!clockFile_.empty())
+            files.push_back(clockFile_);
+        if (!displaySocket_.empty())
+            files.push_back(displaySocket_);
         std::map<int, std::string> folders;
         files_.clear();
-        for (const std::string& file : watchedFiles()) {
+        for (const std::string& file : files) {
             std::error_code ec;
             const fs::path absolute = fs::absolute(file, ec).lexically_normal();
-            files_.insert(absolute.string());
+            files_.push_back(absolute.string());
             fs::path folder = absolute.parent_path();
             while (!folder.empty() && !fs::is_directory(folder, ec) && folder != folder.root_path())
                 folder = folder.parent_path();
@@ -347,78 +651,64 @@ private:
                 if (!affects(path))
                     continue;
                 if (path == displaySocket_) {
-                    if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
-                        QCoreApplication::quit();
-                        return;
-                    }
+                    if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                        stop_ = true;
                     continue;
                 }
-                const char* clock = std::getenv(kTestClockFileVariable);
-                if (clock != nullptr && path == fs::absolute(clock).lexically_normal().string())
+                if (path == clockFile_)
                     clockChanged = (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0 || clockChanged;
                 else
                     changed = true;
             }
         }
+        if (stop_)
+            return;
         if (clockChanged) {
-            clockOffset_ = ReadClockOffset();
-            draw("Uhr gestellt");
+            request("Uhr gestellt");
             return;
         }
         if (changed) {
+            const auto now = Clock::now();
             if (!firstChange_)
-                firstChange_ = std::chrono::steady_clock::now();
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - *firstChange_)
-                                    .count();
-            if (waited >= kLongestWaitMs)
-                draw("Datei geändert");
-            else
-                quiet_.start(kQuietMs);
+                firstChange_ = now;
+            if (now - *firstChange_ >= kLongestWait) {
+                quietUntil_.reset();
+                request("Datei geändert");
+            } else {
+                quietUntil_ = now + kQuiet;
+            }
         } else if (rewatch) {
-            watchFiles();
+            std::vector<std::string> files(files_.begin(), files_.end());
+            std::erase(files, clockFile_);
+            std::erase(files, displaySocket_);
+            watchFiles(files);
         }
     }
 
-    OncePerCausePresenter* presenter_;
+    const std::string program_;
     const std::vector<std::string> parameters_;
+    const std::string runtime_;
+    std::string reportedFile_, displaySocket_, clockFile_, lockPath_;
     long long clockOffset_ = 0;
-    std::string displaySocket_;
-    int signalPipe_[2] = {-1, -1};
-    int timerFd_ = -1;
-    int inotifyFd_ = -1;
-    std::unique_ptr<QSocketNotifier> signalNotifier_, timerNotifier_, inotifyNotifier_;
-    QTimer quiet_, retry_;
-    std::optional<std::chrono::steady_clock::time_point> firstChange_;
+    int signalFd_ = -1, timerFd_ = -1, inotifyFd_ = -1, childPipe_ = -1, lockFd_ = -1;
+    pid_t child_ = -1;
+    std::string report_;
+    const char* reason_ = "";
+    const char* pending_ = nullptr;
+    std::optional<Clock::time_point> quietUntil_, retryAt_, firstChange_;
+    int crashes_ = 0;
+    bool crashReported_ = false;
+    bool stop_ = false;
+    int exitCode_ = 0;
     std::map<int, std::string> folders_;
-    std::set<std::string> files_;
+    std::vector<std::string> files_;
 };
 
 }  // namespace
 
-int RunResident() {
-    MessagePresenter* shown = CurrentMessagePresenter();
-    OncePerCausePresenter presenter(shown);
-    SetMessagePresenter(&presenter);
-    struct Restore {
-        MessagePresenter* presenter;
-        ~Restore() { SetMessagePresenter(presenter); }
-    } restore{shown};
-
-    std::string dataFile;
-    RunReportingErrors([&dataFile] { dataFile = DataFilePath(); });
-    QLockFile lock(QString::fromStdString(ResidentLockFile(UserRuntimeFolder(), dataFile)));
-    // The lock is held for a whole session: it counts as stale only when its process is gone,
-    // never by its age.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
-        return RunDisplay().exitCode;
-
-    Resident resident(&presenter, CommandLineParameters());
-    if (!resident.start())
-        return 1;
-    QCoreApplication::exec();
-    return 0;
+int RunWaiter(const std::string& program, const std::vector<std::string>& parameters) {
+    Waiter waiter(program, parameters);
+    return waiter.run();
 }
 
 }  // namespace zim

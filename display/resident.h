@@ -1,13 +1,22 @@
 #pragma once
-// The resident mode of the display program (--bleiben): draws the wallpaper, then stays and
-// draws it again just after every local midnight, after a resume or a change of the system
-// clock, and when the data file, the /Termin= file or the design file of today's picture
-// changes. One resident instance per user and data file.
+// The resident mode of the display program (--bleiben): a small waiter without Qt
+// (zimWandblatt_Bleiben) that draws the wallpaper, then sleeps until the next local midnight, a
+// resume or a change of the system clock (a timerfd cancelled when the clock is set), a change
+// of the data file, the /Termin= file or the design file of today's picture (inotify), a signal
+// (signalfd) or the end of the session's display (its socket removed). It draws by running the
+// one-shot display program as a child, which tells it over a pipe the date drawn and the files
+// to watch. One resident waiter per user and data file.
+//
+// How the pieces meet:
+//   zimWandblatt_Anzeigen --bleiben ...   ExecWaiter: replaced by the waiter at once
+//   zimWandblatt_Bleiben PROGRAM ...      RunWaiter: runs PROGRAM ... for every drawing with
+//                                         kWaiterPipeVariable and kReportedFileVariable set
+//   PROGRAM (a drawing)                   display/resident_child.h: reports back, messages once
 
-#include <cstdint>
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 
@@ -20,9 +29,18 @@ inline constexpr const char* kSwitchBleiben = "--bleiben";
 // change counts as a change of the system clock, which a test cannot make.
 inline constexpr const char* kTestClockFileVariable = "ZIM_TEST_CLOCK_FILE";
 
-// Runs the resident mode until SIGTERM, SIGINT, SIGHUP or the end of the session's display.
-// A second start for the same data file draws once and ends. Returns the exit code.
-int RunResident();
+// Set by the waiter for a drawing: the descriptor on which the drawing writes "D <date>" and
+// "W <path>" lines, and the file of the messages already shown since the last good drawing.
+inline constexpr const char* kWaiterPipeVariable = "ZIM_BLEIBEN_FD";
+inline constexpr const char* kReportedFileVariable = "ZIM_BLEIBEN_GEMELDET";
+
+// The waiter's file name, beside the display program in a build.
+inline constexpr const char* kWaiterProgram = "zimWandblatt_Bleiben";
+
+// The waiter's main: `program` is the display program, `parameters` its switches without
+// --bleiben. Runs until SIGTERM, SIGINT, SIGHUP or the end of the session's display; a second
+// start for the same data file draws once and ends. Returns the exit code.
+int RunWaiter(const std::string& program, const std::vector<std::string>& parameters);
 
 // The first second of the next local day after `now` (seconds since the epoch), in the time
 // zone of the process; correct across changes of daylight saving time.
@@ -33,16 +51,19 @@ std::string ResidentLockFile(const std::string& runtimeFolder, const std::string
 
 // Passes each message on once per cause: a text already passed on since the last successful
 // drawing is dropped, so that a failure that lasts does not report itself at every attempt.
-// Questions are answered "Nein" without being asked.
+// With a file the causes are kept there, so that every drawing child of one waiter shares
+// them; the waiter empties it after a successful drawing. Questions are answered "Nein"
+// without being asked.
 class OncePerCausePresenter : public MessagePresenter {
 public:
-    explicit OncePerCausePresenter(MessagePresenter* target) : target_(target) {}
+    explicit OncePerCausePresenter(MessagePresenter* target, std::string file = {});
     bool present(MessageKind kind, const std::string& text) override;
     // After a successful drawing: every cause may be reported again.
-    void forgetCauses() { reported_.clear(); }
+    void forgetCauses();
 
 private:
     MessagePresenter* target_;
+    std::string file_;
     std::set<std::string> reported_;
 };
 

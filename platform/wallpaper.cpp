@@ -21,14 +21,18 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
 
 #include "platform/folders.h"
+#include "platform/gsettings.h"
 #include "platform/ini_file.h"
+#include "platform/messages.h"
 #include "platform/outputs.h"
+#include "platform/root_window.h"
 
 namespace zim {
 
@@ -72,42 +76,6 @@ std::string FileUri(const fs::path& path) {
     return QUrl::fromLocalFile(Q(path)).toEncoded(QUrl::FullyEncoded).toStdString();
 }
 
-// A GVariant string literal, so that gsettings never reads the value as another type.
-QString GVariantString(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\\' || c == '\'')
-            r += '\\';
-        if (c == '\n') {
-            r += "\\n";
-            continue;
-        }
-        r += c;
-    }
-    r += '\'';
-    return Q(r);
-}
-
-// The string of a GVariant string literal as gsettings prints it: in single quotes, or in
-// double quotes when it holds a single quote, with backslash escapes. Nothing for other text.
-std::optional<std::string> ParseGVariantString(const std::string& text) {
-    if (text.size() < 2 || (text[0] != '\'' && text[0] != '"') || text.back() != text[0])
-        return std::nullopt;
-    std::string r;
-    for (size_t i = 1; i + 1 < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\\' && i + 2 < text.size()) {
-            c = text[++i];
-            if (c == 'n')
-                c = '\n';
-            else if (c == 't')
-                c = '\t';
-        }
-        r += c;
-    }
-    return r;
-}
-
 // A double-quoted JavaScript string literal.
 std::string JsString(const std::string& s) {
     std::string r = "\"";
@@ -141,22 +109,44 @@ std::string PlasmaScript(const std::string& imageUri, int fillMode) {
            "}\n";
 }
 
-bool SendPlasmaScriptOverDBus(const std::string& script, std::chrono::milliseconds timeout) {
+// How a desktop took the picture.
+enum class Outcome { Shown, NotShown, Unknown };
+
+Outcome FromSettings(SettingsOutcome o) {
+    switch (o) {
+        case SettingsOutcome::Written:
+            return Outcome::Shown;
+        case SettingsOutcome::TimedOut:
+            return Outcome::Unknown;
+        case SettingsOutcome::Failed:
+            break;
+    }
+    return Outcome::NotShown;
+}
+
+Outcome SendPlasmaScriptOverDBus(const std::string& script, std::chrono::milliseconds timeout) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return Outcome::NotShown;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call << Q(script);
-    return bus.call(call, QDBus::Block, static_cast<int>(timeout.count())).type() ==
-           QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(timeout.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Outcome::Shown;
+    // No answer in time: the shell may still run the script.
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ? Outcome::Unknown
+                                                                                    : Outcome::NotShown;
 }
 
-// Sway splits its commands at ";" and "," and expands the background path like a shell
-// word; a path with such characters could run other commands, so it is not handed over.
+// Sway reads its command line as words (quotes group them, ";" and "," end a command) and
+// then expands the background path like a shell word (wordexp). Only a path of these
+// characters reaches it unchanged whatever the quoting; bytes of UTF-8 letters pass too.
 bool SafeForSway(const std::string& path) {
-    return path.find_first_of("\"'\\$`;,|&<>(){}*?[]~#!\n\r\t") == std::string::npos;
+    return std::all_of(path.begin(), path.end(), [](unsigned char c) {
+        return c >= 0x80 || std::isalnum(c) || std::strchr("/._-+@%:=", c) != nullptr;
+    });
 }
 
 // hyprctl joins its arguments into one request line.
@@ -264,18 +254,31 @@ std::string GKeyFileString(const std::string& s) {
     return r;
 }
 
-// Runs tools one after the other. A tool that does not end within the time limit is killed,
-// and since the desktop is then evidently stuck, no further tool is started.
+// Runs tools one after the other within one time limit for the desktop. A tool still running
+// when it is up is killed, and since the desktop is then evidently stuck, no further tool is
+// started.
 class ToolRunner {
 public:
-    explicit ToolRunner(std::chrono::milliseconds limit) : limitMs_(static_cast<int>(limit.count())) {}
+    explicit ToolRunner(std::chrono::milliseconds limit)
+        : deadline_(std::chrono::steady_clock::now() + limit) {}
 
+    // The time limit ran out: what the desktop does with the request is unknown.
     bool stopped() const { return stopped_; }
+    // After a call through an interface that did not answer in time.
+    void stop() { stopped_ = true; }
+
+    // What is left of the time limit, at least a moment.
+    std::chrono::milliseconds left() const {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        return std::max(rest, std::chrono::milliseconds(1));
+    }
 
     // True when the tool ended normally with exit code 0.
     bool run(const QString& program, const QStringList& args, QByteArray* output = nullptr) {
         if (stopped_ || program.isEmpty())
             return false;
+        limitMs_ = static_cast<int>(left().count());
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);
@@ -305,7 +308,8 @@ private:
         p.waitForFinished(limitMs_);
     }
 
-    int limitMs_;
+    std::chrono::steady_clock::time_point deadline_;
+    int limitMs_ = 0;
     bool stopped_ = false;
 };
 
@@ -429,11 +433,16 @@ public:
     DesktopInstaller(const fs::path& file, bool tile, const WallpaperOptions& options)
         : tile_(tile), options_(options), runner_(options.toolTimeout), handed_(file, options.convertToPng) {}
 
-    // The desktop took the new copy, or did not: the copies that no setting names go.
+    // The desktop took the new copy, or did not: the copies that no setting names go. When it
+    // did not answer in time, it may still take the new copy later or keep showing the old one:
+    // both stay until a run that succeeds.
     void tidyUp(bool shown) const {
         if (shown) {
             handed_.removeOlderCopies();
-        } else {
+            std::error_code ec;
+            if (!staleLink_.empty())
+                fs::remove(staleLink_, ec);
+        } else if (!runner_.stopped()) {
             handed_.removeNewCopy();
         }
     }
@@ -496,45 +505,37 @@ private:
     QString centerOrTile() const { return tile_ ? QStringLiteral("tile") : QStringLiteral("center"); }
     QString gnomeOption() const { return tile_ ? QStringLiteral("wallpaper") : QStringLiteral("centered"); }
 
-    // Without a session bus gsettings writes into memory and ends with 0: only reading the
-    // key back in a new process tells whether the desktop's setting changed.
-    bool readBack(const QString& tool, const QStringList& args, const QString& expected) {
-        QByteArray value;
-        return runner_.run(tool, args, &value) && QString::fromUtf8(value).trimmed() == expected;
-    }
-
-    // gsettings prints a string in the quotes that suit it, which need not be ours.
-    bool readBackGVariant(const QString& tool, const QStringList& args, const std::string& expected) {
-        QByteArray value;
-        if (!runner_.run(tool, args, &value))
-            return false;
-        const std::optional<std::string> read = ParseGVariantString(value.trimmed().toStdString());
-        return read && *read == expected;
-    }
-
+    // All keys in one change; a key the desktop's schema lacks (the dark variant before GNOME
+    // 42) is passed over.
     bool gsettings(const char* schema, bool darkToo) {
-        const QString tool = FindTool("gsettings");
-        if (tool.isEmpty())
-            return false;
-        const QString uri = GVariantString(FileUri(file(false)));
-        const QString s = QString::fromLatin1(schema);
-        runner_.run(tool, {"set", s, "picture-uri", uri});
-        // Older GNOME has no dark variant; its failure must not keep the options unset.
+        const std::string uri = FileUri(file(false));
+        std::vector<std::pair<std::string, std::string>> keys = {{"picture-uri", uri}};
         if (darkToo)
-            runner_.run(tool, {"set", s, "picture-uri-dark", uri});
-        runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
-        return readBackGVariant(tool, {"get", s, "picture-uri"}, FileUri(file(false)));
+            keys.emplace_back("picture-uri-dark", uri);
+        keys.emplace_back("picture-options", gnomeOption().toStdString());
+        return settingsWritten(WriteGSettings(schema, keys, "picture-uri", runner_.left()));
     }
 
     bool mate() {
-        const QString tool = FindTool("gsettings");
-        if (tool.isEmpty())
-            return false;
-        const QString s = QStringLiteral("org.mate.background");
-        const QString value = GVariantString(file(false));
-        runner_.run(tool, {"set", s, "picture-filename", value});
-        runner_.run(tool, {"set", s, "picture-options", gnomeOption()});
-        return readBackGVariant(tool, {"get", s, "picture-filename"}, file(false));
+        const std::string f = file(false);
+        return settingsWritten(
+            WriteGSettings("org.mate.background",
+                           {{"picture-filename", f}, {"picture-options", gnomeOption().toStdString()}},
+                           "picture-filename", runner_.left()));
+    }
+
+    bool settingsWritten(SettingsOutcome outcome) {
+        const Outcome o = FromSettings(outcome);
+        if (o == Outcome::Unknown)
+            runner_.stop();
+        return o == Outcome::Shown;
+    }
+
+    // Without a session bus xfconf-query may end with 0 and change nothing: only reading the
+    // property back tells whether the desktop's setting changed.
+    bool readBack(const QString& tool, const QStringList& args, const QString& expected) {
+        QByteArray value;
+        return runner_.run(tool, args, &value) && QString::fromUtf8(value).trimmed() == expected;
     }
 
     bool xfce() {
@@ -587,7 +588,10 @@ private:
             options_.sendPlasmaScript(script);
             return true;
         }
-        return SendPlasmaScriptOverDBus(script, options_.toolTimeout);
+        const Outcome o = SendPlasmaScriptOverDBus(script, runner_.left());
+        if (o == Outcome::Unknown)
+            runner_.stop();
+        return o == Outcome::Shown;
     }
 
     // pcmanfm and pcmanfm-qt asked while their desktop does not run become the first instance
@@ -644,11 +648,38 @@ private:
         const QString tool = FindTool("swaymsg");
         if (tool.isEmpty())
             return false;
-        const std::string f = file(true);
-        if (!SafeForSway(f))
+        const std::optional<std::string> path = swayPath(file(true));
+        if (!path)
             return false;
-        const QString word = f.find(' ') != std::string::npos ? "\"" + Q(f) + "\"" : Q(f);
-        return runner_.run(tool, {"output", "*", "bg", word, centerOrTile()});
+        return runner_.run(tool, {"output", "*", "bg", Q(*path), centerOrTile()});
+    }
+
+    // A path sway cannot read as it stands is handed over as a link of a plain name in the
+    // runtime folder; the link's name follows the copy's, so sway sees a new path each time.
+    std::optional<std::string> swayPath(const std::string& f) {
+        if (SafeForSway(f))
+            return f;
+        const std::string runtime = UserRuntimeFolder();
+        const fs::path link = fs::path(runtime) / fs::path(f).filename();
+        std::error_code ec;
+        if (!runtime.empty() && SafeForSway(link.string())) {
+            fs::remove(link, ec);
+            fs::create_symlink(f, link, ec);
+            if (!ec) {
+                // The link of the copy shown before goes with that copy.
+                const fs::path before = fs::path(runtime) / handed_.previous().filename();
+                if (!handed_.previous().empty() && before != link && fs::is_symlink(before, ec))
+                    staleLink_ = before;
+                return link.string();
+            }
+        }
+        ShowError("Das Hintergrundbild kann sway nicht übergeben werden:\n" + f +
+                  "\nSway liest Leerzeichen und Zeichen wie ' ( ) ; , $ in diesem Pfad als Befehl, und "
+                  "im Laufzeitordner\n" +
+                  runtime +
+                  "\nließ sich keine Verknüpfung anlegen. Wählen Sie bitte ein Ausgabeverzeichnis, dessen "
+                  "Pfad nur Buchstaben, Ziffern und . _ - enthält.");
+        return std::nullopt;
     }
 
     bool hyprland() {
@@ -726,7 +757,11 @@ private:
         return stat.substr(open + 1, close - open - 1) == "swaybg" && stat[close + 2] != 'Z';
     }
 
+    // The pixels at hand go straight onto the root window; feh and xwallpaper, which decode the
+    // file again, remain for a file alone and for X servers of other visuals.
     bool x11() {
+        if (options_.pixels.pixels != nullptr && SetRootWindowPicture(options_.pixels, tile_))
+            return true;
         if (const QString feh = FindTool("feh"); !feh.isEmpty())
             return runner_.run(feh, {"--no-fehbg", tile_ ? "--bg-tile" : "--bg-center", Q(file(false))});
         if (const QString xw = FindTool("xwallpaper"); !xw.isEmpty())
@@ -738,6 +773,7 @@ private:
     const WallpaperOptions& options_;
     ToolRunner runner_;
     HandedFile handed_;
+    fs::path staleLink_;
 };
 
 void ShowOnDesktop(const std::string& file, bool tile, const WallpaperOptions& options) {

@@ -1,14 +1,18 @@
 #pragma once
 // Installing a wallpaper file: the registry values in zimWandblatt/registry.ini and the
-// picture on the running desktop, shown with that desktop's own tool. Tools run with an
-// argument vector (never a shell) and a time limit; a missing desktop, a missing tool or a
-// failing tool changes nothing and is not reported.
+// picture on the running desktop, set through that desktop's own interface: GSettings in this
+// process (GNOME, Budgie, Cinnamon, MATE), D-Bus (XFCE's xfconf, KDE's Plasma shell), the X
+// root window through xcb where no desktop runs; a tool (argument vector, never a shell) only
+// where no interface exists. A missing desktop or a failing one changes nothing and is not
+// reported.
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/root_window.h"
 
 namespace zim {
 
@@ -26,8 +30,13 @@ struct WallpaperOptions {
     PngConverter convertToPng;
     // Empty: the D-Bus call to org.kde.plasmashell.
     PlasmaScriptSender sendPlasmaScript;
-    // A tool still running after this is killed, and no further tool is started.
+    // The time the desktop has to take the picture. A tool still running then is killed and
+    // no further one started; the outcome is then unknown, so the copy handed over and the one
+    // shown before are both kept, and the next run that succeeds removes what no setting names.
     std::chrono::milliseconds toolTimeout{10000};
+    // The finished wallpaper's pixels, when the caller still has them: set on the X root
+    // window without decoding the file again. Without them a tool shows the file.
+    RootPicture pixels;
 };
 
 // Writes `Wallpaper` = file and `TileWallpaper` = "1"/"0" into registry.ini and shows the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian (no errors allowed), installs it with dpkg,
-# runs the installed display program (--version, --liste) in a temporary home and removes the
+# runs the installed display program (--version, --liste, --bleiben) in a temporary home and removes the
 # package again. Needs root (or sudo) for dpkg.
 #   scripts/check-deb.sh [build-folder]
 set -euo pipefail
@@ -36,6 +36,10 @@ lines=$(printf '%s\n' "$days" | wc -l)
 christmas=$(printf '%s\n' "$days" | grep -c $'^25.12.2026\tWeihnachten' || true)
 [ "$lines" -eq 28 ] && [ "$christmas" -eq 1 ] ||
   { echo "--liste printed $lines lines, Christmas $christmas times:"; printf '%s\n' "$days"; exit 1; }
+# --bleiben hands over to the installed waiter, which reports its first drawing (without a data
+# file it draws nothing) and waits until timeout ends it.
+waited=$(run timeout 3 /usr/bin/zimWandblatt_Anzeigen --bleiben 2>/dev/null || true)
+[[ $waited == *"nicht gezeichnet (Start)"* ]] || { echo "--bleiben printed '$waited'"; exit 1; }
 for page in zimWandblatt zimWandblatt_Anzeigen zimWandblatt_Navigator; do
   [ -f "/usr/share/man/man1/$page.1.gz" ] || { echo "no man page $page"; exit 1; }
 done

@@ -310,17 +310,21 @@ std::string TzimWandblattIni::SaveAndInstall(const QImage& bitmap, bool tile) {
         file = ReplaceExtension(OutputFile, ".bmp");
         WriteBmp(bitmap, file);
     }
-    InstallWallpaper(file, tile);
+    InstallWallpaper(file, tile, &bitmap);
     return file;
 }
 
-void TzimWandblattIni::InstallWallpaper(const std::string& file, bool tile) {
-    InstallWallpaperWithPngCopy(file, tile, WallpaperCommand);
+void TzimWandblattIni::InstallWallpaper(const std::string& file, bool tile, const QImage* pixels) {
+    InstallWallpaperWithPngCopy(file, tile, WallpaperCommand, pixels);
 }
 
-void InstallWallpaperWithPngCopy(const std::string& file, bool tile, const std::string& userCommand) {
+void InstallWallpaperWithPngCopy(const std::string& file, bool tile, const std::string& userCommand,
+                                 const QImage* pixels) {
     WallpaperOptions options;
     options.userCommand = userCommand;
+    if (pixels && (pixels->format() == QImage::Format_RGB32 || pixels->format() == QImage::Format_ARGB32))
+        options.pixels = {pixels->width(), pixels->height(), static_cast<int>(pixels->bytesPerLine()),
+                          reinterpret_cast<const std::uint32_t*>(pixels->constBits())};
     options.convertToPng = [](const std::string& from, const std::string& to) {
         try {
             QImage image;

@@ -22,8 +22,10 @@ namespace zim {
 
 // Writes the registry values and shows the file on the running desktop with the desktop's own
 // tool; desktops that cannot show bitmaps get a PNG copy. `userCommand` ("WallpaperBefehl")
-// runs instead of the desktop's tool when it is not empty.
-void InstallWallpaperWithPngCopy(const std::string& file, bool tile, const std::string& userCommand);
+// runs instead of the desktop's tool when it is not empty. `pixels`, the picture just written,
+// goes onto an X root window without the file being decoded again.
+void InstallWallpaperWithPngCopy(const std::string& file, bool tile, const std::string& userCommand,
+                                 const QImage* pixels = nullptr);
 
 class TzimWandblattIni : public TzimWandblattPainter {
 public:
@@ -55,7 +57,7 @@ public:
     // Writes the bitmap as the wallpaper file and installs it; returns the file written.
     std::string SaveAndInstall(const QImage& bitmap, bool tile);
     // Writes the registry values and shows the file on the running desktop.
-    void InstallWallpaper(const std::string& file, bool tile);
+    void InstallWallpaper(const std::string& file, bool tile, const QImage* pixels = nullptr);
 
     // Picture sets.
     static void ScanPictureFolder(const std::string& folder, std::vector<std::string>& list);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -336,15 +337,36 @@ TEST_F(DataFolderTest, FolderWritableOnAFolderWithoutWriteAccess) {
 }
 
 TEST_F(DataFolderTest, FolderWritableOnAReadOnlyFolderForOrdinaryUsers) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     const std::string folder = root() + "nurlesen";
     fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(FolderWritable(folder, true));
-    ASSERT_EQ(presenter_.messages.size(), 1u);
-    EXPECT_EQ(presenter_.messages[0].text,
-              "Sie haben keine Schreibrechte für das Verzeichnis\n" + folder + "/");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    // Root writes into read-only folders: the check runs in a child that has given up root's
+    // rights for those of "nobody", who must reach the folder.
+    fs::permissions(root(), fs::perms::others_exec, fs::perm_options::add);
+    const std::string expected = "Sie haben keine Schreibrechte für das Verzeichnis\n" + folder + "/";
+    constexpr int kCannotDropRights = 100;
+    constexpr int kWritable = 101;
+    constexpr int kOtherMessage = 102;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(kCannotDropRights);
+        presenter_.messages.clear();
+        if (FolderWritable(folder, true))
+            _exit(kWritable);
+        _exit(presenter_.messages.size() == 1 && presenter_.messages[0].kind == MessageKind::Error &&
+                      presenter_.messages[0].text == expected
+                  ? 0
+                  : kOtherMessage);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotDropRights)
+        GTEST_SKIP() << "running as root without the right to become another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "101: found writable, 102: another message than: " << expected;
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_TRUE(FolderEntries(folder).empty());
 }

@@ -1,11 +1,13 @@
 // The display program as a user's session runs it, against real components started by the
-// tests: a stale or unusable display, an X server with feh showing the wallpaper, and a session
-// bus with a notification server that receives the program's messages.
+// tests: a stale or unusable display, an X server whose root window the program sets itself,
+// one of 16 bits where feh shows the wallpaper, GNOME's settings in dconf on a session bus, and
+// a notification server that receives the program's messages.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -91,10 +93,54 @@ TEST_F(RealDesktop, TheProgramPaintsOffscreenWhateverDisplayTheSessionNames) {
     }
 }
 
-// Xvfb with feh: the wallpaper is on the screen, sized for the monitor that xrandr reports,
-// and a second run replaces it.
-TEST_F(RealDesktop, FehShowsTheWallpaperOnARealXServerAndASecondRunReplacesIt) {
+// Xvfb without a desktop: the program puts the wallpaper it painted on the root window itself,
+// sized for the monitor that xrandr reports, names the pixmap for compositors and terminals,
+// and a second run replaces it and frees the first.
+TEST_F(RealDesktop, TheRootWindowShowsTheWallpaperAndASecondRunReplacesIt) {
     const test::XvfbServer x(640, 400);
+    if (x.display().empty())
+        return unavailable(x.why());
+    if (!realTool("xrandr"))
+        return unavailable("xrandr is not installed");
+    clearDesktop();
+    setenv("DISPLAY", x.display().c_str(), 1);
+    const test::XConnection xcb(x.display());
+    ASSERT_TRUE(xcb.ok());
+
+    uint32_t before = 0;
+    for (const QRgb background : {qRgb(200, 30, 30), qRgb(30, 60, 220)}) {
+        SCOPED_TRACE(test::ColorText(background));
+        writeData({{"FarbeHG", test::ColorText(background)}});
+        const ProgramRun run = RunDisplayProgram({"/Systemdatum=10.01.2024"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(QImage(QString::fromStdString(bmp())).size(), QSize(640, 400));
+
+        const test::RootPixels screen = test::ReadRootWindow(x.display(), root());
+        ASSERT_EQ(screen.error, "");
+        ASSERT_EQ(screen.width, 640);
+        // Corners outside the calendar show the background colour, exactly: the pixels went as painted.
+        for (const auto& [px, py] : {std::pair{3, 3}, {636, 3}, {3, 396}}) {
+            EXPECT_TRUE(test::Near(screen.at(px, py) | 0xff000000u, background, 2))
+                << px << "," << py << ": " << std::hex << screen.at(px, py);
+        }
+        const test::RootPixmaps pixmaps = xcb.rootPixmaps();
+        EXPECT_NE(pixmaps.xrootpmap, 0u);
+        EXPECT_EQ(pixmaps.esetroot, pixmaps.xrootpmap);
+        EXPECT_TRUE(xcb.pixmapExists(pixmaps.xrootpmap)) << "kept after the program ended";
+        if (before != 0) {
+            EXPECT_NE(pixmaps.xrootpmap, before);
+            EXPECT_FALSE(xcb.pixmapExists(before)) << "the pixmap before is freed";
+        }
+        before = pixmaps.xrootpmap;
+        // Nothing was handed to a tool: no copy beside the wallpaper file.
+        EXPECT_EQ(FilesIn(out_), std::vector<std::string>{"zimWandblatt.bmp"});
+    }
+}
+
+// An X server of 16 bits, whose pixels are not ours: feh shows the wallpaper, and a second run
+// replaces it.
+TEST_F(RealDesktop, FehShowsTheWallpaperOnAnXServerOf16BitsAndASecondRunReplacesIt) {
+    const test::XvfbServer x(640, 400, 16);
     if (x.display().empty())
         return unavailable(x.why());
     for (const char* tool : {"feh", "xrandr"}) {
@@ -121,12 +167,58 @@ TEST_F(RealDesktop, FehShowsTheWallpaperOnARealXServerAndASecondRunReplacesIt) {
         ASSERT_EQ(screen.width, 640);
         // Corners outside the calendar show the background colour.
         for (const auto& [px, py] : {std::pair{3, 3}, {636, 3}, {3, 396}}) {
-            EXPECT_TRUE(test::Near(screen.at(px, py) | 0xff000000u, r.background, 8))
+            EXPECT_TRUE(test::Near(screen.at(px, py) | 0xff000000u, r.background, 10))
                 << px << "," << py << ": " << std::hex << screen.at(px, py);
         }
         // Only the copy on the screen is kept beside the wallpaper file.
         EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{r.handed, "zimWandblatt.bmp"}));
     }
+}
+
+// GNOME: the keys are written in dconf through the session bus, as GNOME's own settings read
+// them back; a desktop whose settings service is gone keeps the copy it shows.
+TEST_F(RealDesktop, GnomeSettingsInDconfNameTheCopyTheDesktopShows) {
+    fs::create_directories(root() + "bus");
+    test::SessionBus bus(root() + "bus");
+    if (bus.address().empty())
+        return unavailable(bus.why());
+    test::DconfService dconf(bus.address());
+    if (!dconf.running())
+        return unavailable(dconf.why());
+    const std::string gsettings = test::SystemTool("gsettings");
+    if (gsettings.empty())
+        return unavailable("gsettings is not installed (libglib2.0-bin)");
+    test::ScopedEnvironment environment;
+    // GIO's own choice of backend: dconf.
+    for (const char* name : {"GIO_EXTRA_MODULES", "GSETTINGS_BACKEND", "GSETTINGS_SCHEMA_DIR"})
+        environment.unset(name);
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    environment.set("XDG_CURRENT_DESKTOP", "GNOME");
+    const auto key = [&gsettings](const char* name) {
+        QProcess get;
+        get.start(QString::fromStdString(gsettings), {"get", "org.gnome.desktop.background", name});
+        get.waitForFinished(10000);
+        return get.readAllStandardOutput().trimmed().toStdString();
+    };
+
+    for (const char* handed : {"zimWandblatt-a.bmp", "zimWandblatt-b.bmp"}) {
+        SCOPED_TRACE(handed);
+        writeData({{"Breite", "320"}, {"Hoehe", "200"}});
+        const ProgramRun run = RunDisplayProgram({"/Systemdatum=10.01.2024"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string uri = "'file://" + out_ + handed + "'";
+        EXPECT_EQ(key("picture-uri"), uri);
+        EXPECT_EQ(key("picture-uri-dark"), uri);
+        EXPECT_EQ(key("picture-options"), "'centered'");
+        EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{handed, "zimWandblatt.bmp"}));
+    }
+
+    // The settings service gone: the change is refused, the copy shown stays and the new one goes.
+    dconf.stop();
+    const ProgramRun run = RunDisplayProgram({"/Systemdatum=11.01.2024"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(key("picture-uri"), "'file://" + out_ + "zimWandblatt-b.bmp'");
+    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"zimWandblatt-b.bmp", "zimWandblatt.bmp"}));
 }
 
 // The messages reach a logged-in user as notifications; without a server, standard error.

@@ -1,9 +1,10 @@
 // The resident mode of the display program (--bleiben), run as the built program: drawings at
 // start, after midnight, after the clock is set and after saves of the watched files; one
-// drawing for one save and for a file written in pieces; failures reported once; the end on
-// signals and with the session's display; one resident instance per data file. The clock is
-// the test clock of ZIM_TEST_CLOCK_FILE: seconds added to the system clock, a change of the
-// file standing for a change of the system clock.
+// drawing for one save and for a file written in pieces; failures reported once; a crashing
+// drawing reported once and retried; the end on signals and with the session's display; one
+// resident instance per data file; no wake-ups while it waits. The clock is the test clock of
+// ZIM_TEST_CLOCK_FILE: seconds added to the system clock, a change of the file standing for a
+// change of the system clock.
 
 #include "display/resident.h"
 
@@ -16,6 +17,8 @@
 
 #include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
@@ -93,6 +96,26 @@ struct RecordingTarget : MessagePresenter {
     }
     std::vector<std::string> texts;
 };
+
+TEST(OncePerCausePresenter, CausesInAFileAreSharedByEveryDrawing) {
+    const std::string file = ::testing::TempDir() + "gemeldet-" + std::to_string(getpid());
+    std::remove(file.c_str());
+    RecordingTarget target;
+    const std::string twoLines = "Das Verzeichnis\n/x\\y/\nwurde nicht gefunden.";
+    {
+        OncePerCausePresenter first(&target, file);
+        first.present(MessageKind::Error, twoLines);
+    }
+    OncePerCausePresenter second(&target, file);
+    second.present(MessageKind::Error, twoLines);
+    second.present(MessageKind::Error, "Bild fehlt");
+    EXPECT_EQ(target.texts, (std::vector<std::string>{twoLines, "Bild fehlt"}));
+    second.forgetCauses();
+    OncePerCausePresenter third(&target, file);
+    third.present(MessageKind::Error, twoLines);
+    EXPECT_EQ(target.texts.size(), 3u);
+    std::remove(file.c_str());
+}
 
 TEST(OncePerCausePresenter, PassesEachCauseOnOnceUntilADrawingSucceeds) {
     RecordingTarget target;
@@ -177,6 +200,16 @@ protected:
     }
 
     QProcess* start(QStringList arguments = {}, const QProcessEnvironment& extra = {}) {
+        arguments.prepend(QStringLiteral("--bleiben"));
+        return run(QStringLiteral(ZIM_DISPLAY_EXE), arguments, extra);
+    }
+
+    // The waiter alone, drawing with `program`.
+    QProcess* startWaiter(const std::string& program) {
+        return run(QStringLiteral(ZIM_WAITER_EXE), {QString::fromStdString(program)}, {});
+    }
+
+    QProcess* run(const QString& executable, const QStringList& arguments, const QProcessEnvironment& extra) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -184,8 +217,7 @@ protected:
         for (const QString& key : extra.keys())
             env.insert(key, extra.value(key));
         process->setProcessEnvironment(env);
-        arguments.prepend(QStringLiteral("--bleiben"));
-        process->start(QStringLiteral(ZIM_DISPLAY_EXE), arguments);
+        process->start(executable, arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         processes_.push_back(std::move(process));
         return processes_.back().get();
@@ -248,7 +280,7 @@ protected:
 };
 
 TEST_F(ResidentProgram, DrawsAtStartAndAgainJustAfterMidnight) {
-    const long long offset = OffsetToMidnight(8);
+    const long long offset = OffsetToMidnight(3);
     setClockOffset(offset);
     QProcess* resident = start();
     const Drawing first = nextDrawing(resident);
@@ -256,7 +288,7 @@ TEST_F(ResidentProgram, DrawsAtStartAndAgainJustAfterMidnight) {
     EXPECT_EQ(first.date, DayText(offset));
     const Drawing midnight = nextDrawing(resident);
     EXPECT_EQ(midnight.reason, "Mitternacht");
-    EXPECT_EQ(midnight.date, DayText(offset + 10));
+    EXPECT_EQ(midnight.date, DayText(offset + 5));
     EXPECT_NE(midnight.date, first.date);
     EXPECT_EQ(desktopCalls(), 2u);
     EXPECT_EQ(registry("Wallpaper"), out_ + "zimWandblatt.bmp");
@@ -279,12 +311,12 @@ TEST_F(ResidentProgram, ASetClockDrawsTheDayOfTheNewTime) {
     }
     // The midnight timer follows the new clock: the clock a few seconds before midnight draws
     // the next day.
-    const long long offset = OffsetToMidnight(8);
+    const long long offset = OffsetToMidnight(3);
     setClockOffset(offset);
     EXPECT_EQ(nextDrawing(resident).reason, "Uhr gestellt");
     const Drawing midnight = nextDrawing(resident);
     EXPECT_EQ(midnight.reason, "Mitternacht");
-    EXPECT_EQ(midnight.date, DayText(offset + 10));
+    EXPECT_EQ(midnight.date, DayText(offset + 5));
 }
 
 TEST_F(ResidentProgram, EverySaveOfAWatchedFileGivesOneDrawing) {
@@ -410,10 +442,7 @@ TEST_F(ResidentProgram, DesktopToolsItStartsCanBeEndedBySignals) {
     // A background client such as swaybg lives on after the drawing; it must not inherit
     // blocked or ignored signals, or neither we nor the session could end it.
     const std::string status = root() + "tool-signals";
-    fakeTool("setwall",
-             "while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
-             "done < /proc/$$/status > '" +
-                 status + "'");
+    fakeTool("setwall", "signal-mask");
     QProcess* resident = start();
     EXPECT_EQ(nextDrawing(resident).reason, "Start");
     std::string lines;
@@ -456,6 +485,53 @@ TEST_F(ResidentProgram, ASecondStartForTheSameDataFileDrawsOnceAndEnds) {
     QProcess* fourth = start();
     EXPECT_EQ(nextDrawing(fourth).reason, "Start");
     EXPECT_EQ(fourth->state(), QProcess::Running);
+}
+
+TEST_F(ResidentProgram, ACrashingDrawingIsReportedOnceAndTriedAgainWhileTheWaiterStays) {
+    // A drawing program that crashes until it is told to draw.
+    const std::string program = root() + "zeichne";
+    const std::string allowed = root() + "darf-zeichnen";
+    writeFile(program,
+              "#!/bin/sh\n[ -e '" + allowed + "' ] || kill -SEGV $$\necho 'D 01.02.2030' >&3\nexit 0\n");
+    fs::permissions(program, fs::perms::owner_all);
+    QProcess* waiter = startWaiter(program);
+    EXPECT_EQ(nextDrawing(waiter).reason, "Start");
+    for (int retry = 0; retry < 2; ++retry) {
+        const Drawing again = nextDrawing(waiter, 10s);
+        EXPECT_FALSE(again.drawn);
+        EXPECT_EQ(again.reason, "neuer Versuch");
+    }
+    EXPECT_EQ(waiter->state(), QProcess::Running);
+    const std::string errors = waiter->readAllStandardError().toStdString();
+    const std::string message = "abgestürzt (Signal " + std::to_string(SIGSEGV);
+    ASSERT_NE(errors.find(message), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(message), errors.rfind(message)) << errors;
+
+    writeFile(allowed, "");
+    const Drawing drawn = nextDrawing(waiter, 20s);
+    EXPECT_TRUE(drawn.drawn);
+    EXPECT_EQ(drawn.date, "01.02.2030");
+    EXPECT_EQ(drawn.reason, "neuer Versuch");
+}
+
+TEST_F(ResidentProgram, WhileItWaitsItIsNotWokenUp) {
+    QProcess* resident = start();
+    EXPECT_EQ(nextDrawing(resident).reason, "Start");
+    const auto switches = [resident] {
+        std::ifstream in("/proc/" + std::to_string(resident->processId()) + "/status");
+        long long total = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stoll(line.substr(line.find(':') + 1));
+        }
+        return total;
+    };
+    // The drawing child has been reaped once the line is out; what follows is waiting.
+    std::this_thread::sleep_for(500ms);
+    const long long before = switches();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(switches(), before);
+    EXPECT_EQ(resident->state(), QProcess::Running);
 }
 
 #endif

@@ -110,7 +110,7 @@ inline QStringList Column(const TzimEntryListView* list, int column) {
 }
 
 // The temporary home with a data file given by /INIFILE=, the output folder out/ and a fake
-// GNOME desktop whose gsettings records its calls. What the test changes of the process
+// GNOME desktop whose GSettings records the keys written. What the test changes of the process
 // (environment, program folder and settings file, command line, message presenter) is put
 // back after it.
 class EditorTest : public TempHome {
@@ -125,19 +125,15 @@ protected:
         }
         const std::string bin = root() + "bin";
         std::filesystem::create_directories(bin);
-        // It answers "get" with what was set, as the wallpaper layer reads the key back; only
-        // the changes are logged.
-        writeFile(
-            bin + "/gsettings",
-            "#!/bin/sh\nstore='" + root() +
-                "gsettings'\n"
-                "if [ \"$1\" = get ]; then /bin/cat \"$store/$2.$3\" 2>/dev/null || exit 1; exit 0; fi\n"
-                "{ printf 'gsettings'; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
-                "printf '\\n'; } >> '" +
-                toolLog() +
-                "'\n/bin/mkdir -p \"$store\"\n"
-                "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > \"$store/$2.$3\"\nexit 0\n");
-        std::filesystem::permissions(bin + "/gsettings", std::filesystem::perms::owner_all);
+        // GSettings through a backend that logs every key written (support/gsettings_log_backend.cpp).
+        environment_.set("GIO_EXTRA_MODULES", ZIMTEST_GIO_MODULES);
+        environment_.set("GSETTINGS_BACKEND", "zimtest-log");
+        environment_.set("GSETTINGS_SCHEMA_DIR", ZIMTEST_SCHEMAS);
+        environment_.set("ZIMTEST_SETTINGS_LOG", toolLog());
+        // The fake tools of tests/support/tools log there too.
+        environment_.set("ZIMTEST_TOOLS", ZIMTEST_TOOLS);
+        environment_.set("ZIMTEST_TOOL_LOG", toolLog());
+        environment_.set("ZIMTEST_HOME", root());
         environment_.set("PATH", bin + ":/usr/bin:/bin");
         environment_.set("XDG_CURRENT_DESKTOP", "GNOME");
 

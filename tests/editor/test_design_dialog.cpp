@@ -655,12 +655,7 @@ TEST_F(DesignTest, DesktopWritesABitmapInstallsItWithoutTilingAndMinimisesTheEdi
     // An X11 desktop whose tool cannot show bitmaps, so it is handed a PNG copy.
     unsetenv("XDG_CURRENT_DESKTOP");
     setenv("DISPLAY", ":77", 1);
-    const std::string bin = root() + "bin/xwallpaper";
-    writeFile(bin,
-              "#!/bin/sh\n{ printf 'xwallpaper'; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
-              "printf '\\n'; } >> '" +
-                  toolLog() + "'\n");
-    fs::permissions(bin, fs::perms::owner_all);
+    fs::create_symlink(std::string(ZIMTEST_TOOLS) + "/logging", root() + "bin/xwallpaper");
     // Only the fake tools: a real feh would be chosen before it.
     setenv("PATH", (root() + "bin").c_str(), 1);
     fs::remove_all(out());

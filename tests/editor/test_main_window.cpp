@@ -404,7 +404,7 @@ TEST_F(EditorTest, ClosingAfterAChangeSavesAndProducesTheWallpaper) {
     EXPECT_TRUE(fileExists(out() + "zimWandblatt.bmp"));
     const auto calls = toolCalls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_NE(calls[0].find("picture-uri"), std::string::npos);
+    EXPECT_NE(readFile(toolLog()).find("|picture-uri|"), std::string::npos);
     EXPECT_TRUE(messages_.shown().empty());
 }
 

@@ -415,7 +415,7 @@ TEST_F(OptionsTest, PreviewSavesFirstAndInstallsAWallpaperWithTheEntries) {
     ASSERT_TRUE(fileExists(wallpaper));
     EXPECT_GT(CountPixels(wallpaper, qRgb(255, 0, 255)), 0);
     ASSERT_EQ(toolCalls().size(), 3u);
-    EXPECT_NE(toolCalls()[0].find("picture-uri"), std::string::npos);
+    EXPECT_NE(readFile(toolLog()).find("|picture-uri|"), std::string::npos);
 
     // The design preview paints the days empty.
     w.ax_DesignVorschau->trigger();

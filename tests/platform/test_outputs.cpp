@@ -87,11 +87,16 @@ TEST(Outputs, LargestByPixels) {
 class SessionOutputs : public test::FakeDesktopHome {};
 
 TEST_F(SessionOutputs, TheSessionsOwnToolIsAskedFirst) {
-    fakeTool("swaymsg",
-             R"(printf '%s' '[{"name":"S","active":true,"current_mode":{"width":800,"height":600}}]')");
-    fakeTool("hyprctl", R"(printf '%s' '[{"name":"H","width":700,"height":500}]')");
-    fakeTool("wlr-randr", "printf 'W\\n  Modes:\\n    640x480 px, 60 Hz (current)\\n'");
-    fakeTool("xrandr", "printf 'X connected 320x200+0+0\\n'");
+    const std::pair<const char*, const char*> reports[] = {
+        {"swaymsg", R"([{"name":"S","active":true,"current_mode":{"width":800,"height":600}}])"},
+        {"hyprctl", R"([{"name":"H","width":700,"height":500}])"},
+        {"wlr-randr", "W\n  Modes:\n    640x480 px, 60 Hz (current)\n"},
+        {"xrandr", "X connected 320x200+0+0\n"},
+    };
+    for (const auto& [tool, report] : reports) {
+        fakeTool(tool, "printing");
+        toolReport(tool, report);
+    }
     const struct {
         const char* why;
         std::vector<const char*> variables;
@@ -111,7 +116,7 @@ TEST_F(SessionOutputs, TheSessionsOwnToolIsAskedFirst) {
     }
 
     // A tool that fails leaves the next one to answer.
-    fakeTool("wlr-randr", "exit 1");
+    fakeTool("wlr-randr", "failing");
     clearDesktop();
     setenv("WAYLAND_DISPLAY", "x", 1);
     setenv("DISPLAY", ":0", 1);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/ini_file.h"
+#include "support/scoped_state.h"
 #include "support/test_support.h"
 
 namespace zim {
@@ -112,8 +113,8 @@ const char* const kXfceListing =
     "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"
     "/backdrop/single-workspace-mode\n";
 
-const char* const kAllTools[] = {"gsettings", "xfconf-query", "pcmanfm-qt", "pcmanfm", "swaymsg",
-                                 "hyprctl",   "swww",         "swaybg",     "feh",     "xwallpaper"};
+const char* const kAllTools[] = {"xfconf-query", "pcmanfm-qt", "pcmanfm", "swaymsg",   "hyprctl",
+                                 "swww",         "swaybg",     "feh",     "xwallpaper"};
 
 bool WaitFor(const std::function<bool()>& condition) {
     for (int i = 0; i < 500; ++i) {
@@ -158,48 +159,14 @@ protected:
     }
 
     // Every tool of every desktop, so that a call to the wrong one shows in the log. The
-    // settings tools keep what they are given and answer when asked.
+    // settings tool keeps what it is given and answers when asked; GSettings writes are
+    // logged by the fake desktop's backend.
     void allFakeTools(const std::string& xfceListing = kXfceListing) {
         for (const char* tool : kAllTools)
             fakeTool(tool);
-        fakeTool("gsettings", rememberingGsettings());
-        fakeTool("xfconf-query", rememberingXfconf(xfceListing));
-        fakeTool("swww", "exit 1");  // no daemon
-    }
-
-    // gsettings without a session bus: "set" succeeds, "get" gives the value from before.
-    std::string rememberingGsettings(bool reachesTheDesktop = true) const {
-        const std::string store = root() + "gsettings";
-        return "/bin/mkdir -p '" + store + "'\n" +
-               "case \"$1\" in\n"
-               "  set) " +
-               (reachesTheDesktop ? "printf '%s\\n' \"$4\" > '" + store + "/'\"$2.$3\"" : std::string(":")) +
-               ";;\n"
-               "  get) /bin/cat '" +
-               store +
-               "/'\"$2.$3\" 2>/dev/null || echo \"''\";;\n"
-               "esac\n";
-    }
-
-    std::string rememberingXfconf(const std::string& listing) const {
-        const std::string store = root() + "xfconf";
-        return "/bin/mkdir -p '" + store +
-               "'\n"
-               "[ \"$3\" = -l ] && { printf '%s' '" +
-               listing +
-               "'; exit 0; }\n"
-               "key=$(printf '%s' \"$4\" | /usr/bin/tr / _)\n"
-               "[ $# = 4 ] && { /bin/cat '" +
-               store +
-               "/'\"$key\" || exit 1; exit 0; }\n"
-               "for a; do last=$a; done\n"
-               "printf '%s\\n' \"$last\" > '" +
-               store + "/'\"$key\"\n";
-    }
-
-    // Body of a tool that records its process id and stays running.
-    std::string staysRunning() const {
-        return "echo $$ >> '" + pidLog_ + "'\nwhile :; do /bin/sleep 1; done";
+        fakeTool("xfconf-query", "xfconf-query");
+        toolReport("xfconf-query", xfceListing);
+        fakeTool("swww", "failing");  // no daemon
     }
 
     std::vector<long> pids() const {
@@ -219,6 +186,10 @@ protected:
 
     std::string copyName(const std::string& name) const { return folder_ + name; }
 
+    const std::vector<test::RecordingPresenter::Message>& messages() const { return messages_.messages; }
+
+    test::RecordingPresenter messages_;
+    test::ScopedMessagePresenter boundPresenter_{&messages_};
     std::string pidLog_, folder_, wallpaper_;
     WallpaperOptions options_;
     std::vector<std::string> scripts_;
@@ -227,15 +198,12 @@ protected:
 
 enum class Picture { Jpeg, BmpWithConverter, BmpNoConverter };
 
-// A tool body that stands for staysRunning(): a background client that keeps showing.
-const char* const kStays = "<stays running>";
-
 struct BackendCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
     bool tile;
     Picture picture;
-    std::vector<std::pair<std::string, std::string>> tools;  // replaced bodies; "-" removes the tool
+    std::vector<std::pair<std::string, std::string>> tools;  // other behaviours; "-" removes the tool
     const char* handed;                                      // name of the file handed to the desktop
     std::vector<std::string> expected;                       // {f} = handed path, {u} = its file URI
 };
@@ -253,7 +221,7 @@ TEST_P(WallpaperBackend, RunsTheDesktopsToolWithTheHandedCopy) {
         if (body == "-") {
             fs::remove(toolPath(tool));
         } else {
-            fakeTool(tool, body == kStays ? staysRunning() : body);
+            fakeTool(tool, body);
         }
     }
     std::vector<std::pair<std::string, std::string>> conversions;
@@ -306,38 +274,34 @@ INSTANTIATE_TEST_SUITE_P(
                     Picture::Jpeg,
                     {},
                     "zimWandblatt-a.jpg",
-                    {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
-                     "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
-                     "gsettings|set|org.gnome.desktop.background|picture-options|centered",
-                     "gsettings|get|org.gnome.desktop.background|picture-uri"}},
+                    {"gsettings|set|org.gnome.desktop.background|picture-options|'centered'",
+                     "gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
+                     "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'"}},
         BackendCase{"BudgieTiled",
                     {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}},
                     true,
                     Picture::BmpWithConverter,
                     {},
                     "zimWandblatt-a.bmp",
-                    {"gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
-                     "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'",
-                     "gsettings|set|org.gnome.desktop.background|picture-options|wallpaper",
-                     "gsettings|get|org.gnome.desktop.background|picture-uri"}},
+                    {"gsettings|set|org.gnome.desktop.background|picture-options|'wallpaper'",
+                     "gsettings|set|org.gnome.desktop.background|picture-uri|'{u}'",
+                     "gsettings|set|org.gnome.desktop.background|picture-uri-dark|'{u}'"}},
         BackendCase{"Cinnamon",
                     {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}},
                     false,
                     Picture::Jpeg,
                     {},
                     "zimWandblatt-a.jpg",
-                    {"gsettings|set|org.cinnamon.desktop.background|picture-uri|'{u}'",
-                     "gsettings|set|org.cinnamon.desktop.background|picture-options|centered",
-                     "gsettings|get|org.cinnamon.desktop.background|picture-uri"}},
+                    {"gsettings|set|org.cinnamon.desktop.background|picture-options|'centered'",
+                     "gsettings|set|org.cinnamon.desktop.background|picture-uri|'{u}'"}},
         BackendCase{"MateTiled",
                     {{"XDG_CURRENT_DESKTOP", "MATE"}},
                     true,
                     Picture::Jpeg,
                     {},
                     "zimWandblatt-a.jpg",
-                    {"gsettings|set|org.mate.background|picture-filename|'{f}'",
-                     "gsettings|set|org.mate.background|picture-options|wallpaper",
-                     "gsettings|get|org.mate.background|picture-filename"}},
+                    {"gsettings|set|org.mate.desktop.background|picture-filename|'{f}'",
+                     "gsettings|set|org.mate.desktop.background|picture-options|'wallpaper'"}},
         BackendCase{"XfceCentred",
                     {{"XDG_CURRENT_DESKTOP", "XFCE"}},
                     false,
@@ -381,21 +345,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"WAYLAND_DISPLAY", "wayland-1"}},
                     false,
                     Picture::BmpWithConverter,
-                    {{"swww", "exit 0"}},
+                    {{"swww", "logging"}},
                     "zimWandblatt-a.png",
                     {"swww|query", "swww|img|{f}"}},
         BackendCase{"WaylandSwwwWithoutDaemon",
                     {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}},
                     true,
                     Picture::Jpeg,
-                    {{"swaybg", kStays}},
+                    {{"swaybg", "staying"}},
                     "zimWandblatt-a.jpg",
                     {"swww|query", "swaybg|-i|{f}|-m|tile"}},
         BackendCase{"WaylandSwaybgOnly",
                     {{"WAYLAND_DISPLAY", "wayland-1"}},
                     false,
                     Picture::BmpNoConverter,
-                    {{"swww", "-"}, {"swaybg", kStays}},
+                    {{"swww", "-"}, {"swaybg", "staying"}},
                     "zimWandblatt-a.bmp",
                     {"swaybg|-i|{f}|-m|center"}},
         BackendCase{"X11FehShowsBmp",
@@ -428,20 +392,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"xwallpaper|--center|{f}"}}),
     [](const ::testing::TestParamInfo<BackendCase>& testInfo) { return std::string(testInfo.param.name); });
 
-// A failing tool is not reported and does not stop the next step: older GNOME has no dark
-// picture key, but the picture options must still be set.
+// A failing tool is not reported and does not stop the next step: hyprpaper that has the
+// picture already refuses to preload it again, but must still show it.
 TEST_F(WallpaperInstall, FailingToolDoesNotStopTheSequence) {
-    fakeTool("gsettings", "[ \"$3\" = picture-uri-dark ] && exit 1\nexit 0");
-    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
+    fakeTool("hyprctl", "refusing-preload");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "Hyprland"}});
     install();
     const auto log = toolCalls();
-    ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[2], "gsettings|set|org.gnome.desktop.background|picture-options|centered");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "hyprctl|hyprpaper|wallpaper|," + copyName("zimWandblatt-a.jpg"));
 }
 
 TEST_F(WallpaperInstall, HangingToolIsKilledAndNothingMoreIsStarted) {
-    fakeTool("gsettings", "echo $$ >> '" + pidLog_ + "'\nexec /bin/sleep 60");
-    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
+    fakeTool("xfconf-query", "hanging");
+    setDesktop({{"XDG_CURRENT_DESKTOP", "XFCE"}});
     options_.toolTimeout = 300ms;
     install();
     ASSERT_EQ(toolCalls().size(), 1u);
@@ -459,7 +423,6 @@ TEST_F(WallpaperInstall, NoDesktopOrNoToolDoesNothing) {
     const std::vector<NothingCase> cases = {
         {"no desktop at all", {}, {}},
         {"unknown desktop without display", {{"XDG_CURRENT_DESKTOP", "i3"}}, {}},
-        {"GNOME without gsettings", {{"XDG_CURRENT_DESKTOP", "GNOME"}}, {"gsettings"}},
         {"XFCE without xfconf-query", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, {"xfconf-query"}},
         {"sway without swaymsg", {{"SWAYSOCK", "/s"}}, {"swaymsg"}},
         {"Wayland without swww and swaybg", {{"WAYLAND_DISPLAY", "wayland-1"}}, {"swww", "swaybg"}},
@@ -578,7 +541,7 @@ TEST_F(WallpaperInstall, HyprpaperUnloadsThePreviousPicture) {
 TEST_F(WallpaperInstall, NewSwaybgReplacesTheOneStartedBefore) {
     allFakeTools();
     fs::remove(toolPath("swww"));
-    fakeTool("swaybg", staysRunning());
+    fakeTool("swaybg", "staying");
     setDesktop({{"WAYLAND_DISPLAY", "wayland-1"}});
 
     install();
@@ -666,19 +629,55 @@ TEST_F(WallpaperInstall, PlasmaScriptKeepsAnOddPathInsideItsString) {
     EXPECT_EQ(url.toLocalFile().toStdString(), copyName("zimWandblatt-a.jpg"));
 }
 
-TEST_F(WallpaperInstall, SwayGetsNoPathThatItWouldRunAsCommands) {
+// Sway reads its command line as words and expands the path like a shell word: a folder of any
+// name is handed over as a link of a plain name in the runtime folder, which follows the copy.
+TEST_F(WallpaperInstall, SwayTakesAFolderOfAnyNameThroughALinkInTheRuntimeFolder) {
     allFakeTools();
     setDesktop({{"SWAYSOCK", "/s"}});
-    folder_ = documents() + "x; exec touch pwned/";
+    const std::string runtime = root() + "runtime/";
+    for (const char* name :
+         {"Anna's Kalender", "Kalender (privat)", "x; exec touch pwned", "$(id) `id` ~ *"}) {
+        SCOPED_TRACE(name);
+        fs::remove(toolLog());
+        folder_ = documents() + name + "/";
+        setWallpaper(folder_ + "zimWandblatt.jpg", std::string("picture of ") + name);
+        install();
+        ASSERT_EQ(toolCalls(),
+                  std::vector<std::string>{"swaymsg|output|*|bg|" + runtime + "zimWandblatt-a.jpg|center"});
+        EXPECT_EQ(fs::read_symlink(runtime + "zimWandblatt-a.jpg"), copyName("zimWandblatt-a.jpg"));
+        EXPECT_EQ(readFile(runtime + "zimWandblatt-a.jpg"), std::string("picture of ") + name);
+        EXPECT_TRUE(messages().empty());
+    }
+    // The next picture: the link of the copy shown before goes with it.
+    setWallpaper(wallpaper_, "picture 2");
+    install();
+    EXPECT_EQ(readFile(runtime + "zimWandblatt-b.jpg"), "picture 2");
+    EXPECT_FALSE(fs::is_symlink(runtime + "zimWandblatt-a.jpg"));
+
+    // A plain path is handed over as it stands.
+    fs::remove(toolLog());
+    folder_ = documents() + "Bilder_2026/";
+    setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
+    install();
+    EXPECT_EQ(toolCalls(),
+              std::vector<std::string>{"swaymsg|output|*|bg|" + copyName("zimWandblatt-a.jpg") + "|center"});
+}
+
+TEST_F(WallpaperInstall, SwayWithoutAPlaceForTheLinkSaysWhy) {
+    allFakeTools();
+    // A runtime folder of the user's own, whose path sway would read as two words.
+    const std::string runtime = root() + "Laufzeit Ordner";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setDesktop({{"SWAYSOCK", "/s"}, {"XDG_RUNTIME_DIR", runtime}});
+    folder_ = documents() + "Anna's Kalender/";
     setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
     install();
     EXPECT_TRUE(toolCalls().empty());
-
-    folder_ = documents() + "Eigene Bilder/";
-    setWallpaper(folder_ + "zimWandblatt.jpg", "picture");
-    install();
-    EXPECT_EQ(toolCalls(), std::vector<std::string>{"swaymsg|output|*|bg|\"" +
-                                                    copyName("zimWandblatt-a.jpg") + "\"|center"});
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, MessageKind::Error);
+    EXPECT_NE(messages()[0].text.find("sway"), std::string::npos) << messages()[0].text;
+    EXPECT_NE(messages()[0].text.find(copyName("zimWandblatt-a.jpg")), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -688,33 +687,28 @@ struct KeepCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
     std::string tool;
-    std::string working;  // body of the tool while the desktop takes pictures
-    std::string failing;  // body while it does not
+    std::string working;    // how the tool behaves while the desktop takes pictures
+    std::string failing;    // and while it does not
+    bool timesOut = false;  // the desktop may still take the new copy
 };
 
 TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
-    const std::string gsettingsWithoutBus = rememberingGsettings(false);
     const std::vector<KeepCase> cases = {
-        {"gsettings without a session bus",
-         {{"XDG_CURRENT_DESKTOP", "GNOME"}},
-         "gsettings",
-         rememberingGsettings(),
-         gsettingsWithoutBus},
         {"xfconf-query without xfconfd",
          {{"XDG_CURRENT_DESKTOP", "XFCE"}},
          "xfconf-query",
-         rememberingXfconf(kXfceListing),
-         "exit 1"},
-        {"feh failing", {{"DISPLAY", ":0"}}, "feh", "exit 0", "exit 1"},
-        {"swaybg ending at once", {{"WAYLAND_DISPLAY", "wayland-1"}}, "swaybg", staysRunning(), "exit 1"},
-        {"a hanging tool", {{"DISPLAY", ":0"}}, "feh", "exit 0", "exec /bin/sleep 30"},
+         "xfconf-query",
+         "failing"},
+        {"feh failing", {{"DISPLAY", ":0"}}, "feh", "logging", "failing"},
+        {"swaybg ending at once", {{"WAYLAND_DISPLAY", "wayland-1"}}, "swaybg", "staying", "failing"},
+        {"a hanging tool", {{"DISPLAY", ":0"}}, "feh", "logging", "hanging", true},
+        {"a hanging sway", {{"SWAYSOCK", "/s"}}, "swaymsg", "logging", "hanging", true},
     };
     options_.toolTimeout = 2s;
     for (const KeepCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(binFolder());
         fs::remove_all(folder_);
-        fs::remove_all(root() + "gsettings");
         fs::remove_all(root() + "xfconf");
         fs::create_directories(binFolder());
         allFakeTools();
@@ -735,7 +729,11 @@ TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
         setWallpaper(wallpaper_, "picture 2");
         install();
         EXPECT_EQ(readFile(a), "picture 1") << "the copy shown now stays";
-        EXPECT_FALSE(fileExists(b)) << "the copy nobody shows goes";
+        if (c.timesOut) {
+            EXPECT_EQ(readFile(b), "picture 2") << "the desktop may yet show the new copy";
+        } else {
+            EXPECT_FALSE(fileExists(b)) << "the copy nobody shows goes";
+        }
         EXPECT_EQ(registry("Wallpaper"), wallpaper_);
         if (c.tool == "swaybg") {
             EXPECT_FALSE(ProcessGone(pids()[0])) << "the old swaybg keeps showing";
@@ -746,8 +744,10 @@ TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
         fs::remove(wallpaper_);
         setWallpaper(wallpaper_, "picture 3");
         install();
-        EXPECT_EQ(readFile(b), "picture 3");
-        EXPECT_FALSE(fileExists(a));
+        // After a time-out the newest copy counts as shown, so the name goes back to "a".
+        const std::string shown = c.timesOut ? a : b;
+        EXPECT_EQ(readFile(shown), "picture 3");
+        EXPECT_FALSE(fileExists(shown == a ? b : a)) << "no setting names it any more";
         if (c.tool == "swaybg") {
             ASSERT_TRUE(WaitFor([&] { return pids().size() == 2; }));
             EXPECT_TRUE(WaitFor([&] { return ProcessGone(pids()[0]); }));
@@ -759,52 +759,18 @@ TEST_F(WallpaperInstall, DesktopThatDidNotTakeTheNewCopyKeepsShowingTheOldOne) {
     }
 }
 
-// gsettings prints a string with a single quote in double quotes; the key still names the copy.
-TEST_F(WallpaperInstall, GsettingsReadBackInEitherQuotes) {
-    allFakeTools();
-    const std::string store = root() + "gsettings";
-    fakeTool("gsettings", "/bin/mkdir -p '" + store +
-                              "'\n"
-                              "case \"$1\" in\n"
-                              "  set) printf '%s\\n' \"$4\" > '" +
-                              store +
-                              "/'\"$2.$3\";;\n"
-                              "  get) /bin/sed -e \"s/^'//\" -e \"s/'\\$//\" -e \"s/\\\\\\\\'/'/g\" "
-                              "-e 's/^/\"/' -e 's/$/\"/' '" +
-                              store +
-                              "/'\"$2.$3\";;\n"
-                              "esac\n");
-    setDesktop({{"XDG_CURRENT_DESKTOP", "GNOME"}});
-    folder_ = documents() + "Anna's-Bilder/";
-    setWallpaper(folder_ + "zimWandblatt.jpg", "picture 1");
-    install();
-    fs::remove(wallpaper_);
-    setWallpaper(wallpaper_, "picture 2");
-    install();
-    EXPECT_EQ(readFile(copyName("zimWandblatt-b.jpg")), "picture 2");
-    EXPECT_FALSE(fileExists(copyName("zimWandblatt-a.jpg")));
-    // The fake answers as gsettings does.
-    QProcess get;
-    get.start(QString::fromStdString(toolPath("gsettings")),
-              {"get", "org.gnome.desktop.background", "picture-uri"});
-    ASSERT_TRUE(get.waitForFinished());
-    EXPECT_EQ(get.readAllStandardOutput().toStdString(),
-              "\"file://" + copyName("zimWandblatt-b.jpg") + "\"\n");
-}
-
 // ---------------------------------------------------------------------------------------
 // XFCE at the first login, before xfdesktop has written its properties
 
 TEST_F(WallpaperInstall, XfceFirstLoginSetsEveryConnectedMonitorOnTheFirstWorkspace) {
     allFakeTools("/backdrop/single-workspace-mode\n");
-    fakeTool("xrandr",
-             "/bin/cat <<'EOF'\n"
-             "Screen 0: minimum 8 x 8, current 4480 x 1440, maximum 32767 x 32767\n"
-             "eDP-1 connected primary 2560x1440+0+0 (normal left inverted right) 300mm x 190mm\n"
-             "   2560x1440     60.00*+\n"
-             "HDMI-1 connected 1920x1080+2560+0 (normal left inverted right) 530mm x 300mm\n"
-             "DP-1 disconnected (normal left inverted right x axis y axis)\n"
-             "EOF");
+    fakeTool("xrandr", "printing");
+    toolReport("xrandr",
+               "Screen 0: minimum 8 x 8, current 4480 x 1440, maximum 32767 x 32767\n"
+               "eDP-1 connected primary 2560x1440+0+0 (normal left inverted right) 300mm x 190mm\n"
+               "   2560x1440     60.00*+\n"
+               "HDMI-1 connected 1920x1080+2560+0 (normal left inverted right) 530mm x 300mm\n"
+               "DP-1 disconnected (normal left inverted right x axis y axis)\n");
     setDesktop({{"XDG_CURRENT_DESKTOP", "XFCE"}, {"DISPLAY", ":0"}});
     install(true);
     const std::string f = copyName("zimWandblatt-a.jpg");

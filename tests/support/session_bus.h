@@ -6,14 +6,18 @@
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -80,6 +84,58 @@ public:
 private:
     QProcess daemon_;
     std::string address_;
+    std::string why_;
+};
+
+// The real dconf settings service of Debian's dconf-service on a test bus, started by the object
+// and stopped with it; it keeps its database in the XDG_CONFIG_HOME of the test's process.
+class DconfService {
+public:
+    explicit DconfService(const std::string& address) {
+        const std::string program = "/usr/libexec/dconf-service";
+        if (::access(program.c_str(), X_OK) != 0) {
+            why_ = program + " is not installed (dconf-service)";
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
+        service_.setProcessEnvironment(env);
+        service_.setProgram(QString::fromStdString(program));
+        service_.start();
+        if (!service_.waitForStarted(10000)) {
+            why_ = "dconf-service could not be started: " + service_.errorString().toStdString();
+            return;
+        }
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("dconf-wait"));
+        for (int i = 0; i < 500 && !running_; ++i) {
+            running_ =
+                bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("ca.desrt.dconf"));
+            if (!running_)
+                service_.waitForFinished(20);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("dconf-wait"));
+        if (!running_)
+            why_ = "dconf-service did not take its name on the bus";
+    }
+    ~DconfService() { stop(); }
+    DconfService(const DconfService&) = delete;
+    DconfService& operator=(const DconfService&) = delete;
+
+    bool running() const { return running_; }
+    const std::string& why() const { return why_; }
+    qint64 pid() const { return service_.processId(); }
+
+    void stop() {
+        if (service_.state() != QProcess::NotRunning) {
+            service_.kill();
+            service_.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess service_;
+    bool running_ = false;
     std::string why_;
 };
 

@@ -31,6 +31,10 @@ const char* const kDesktopVariables[] = {"XDG_CURRENT_DESKTOP",
                                          "WAYLAND_DISPLAY",
                                          "DISPLAY",
                                          "DBUS_SESSION_BUS_ADDRESS",
+                                         "GIO_EXTRA_MODULES",
+                                         "GSETTINGS_BACKEND",
+                                         "GSETTINGS_SCHEMA_DIR",
+                                         "ZIMTEST_SETTINGS_LOG",
                                          "PATH"};
 
 }  // namespace
@@ -72,43 +76,44 @@ void FakeDesktopHome::SetUp() {
         environment_.unset(name);
     fs::create_directories(binFolder());
     environment_.set("PATH", binFolder());
+    // What the fake tools (tests/support/tools) need to know.
+    environment_.set("ZIMTEST_TOOLS", ZIMTEST_TOOLS);
+    environment_.set("ZIMTEST_TOOL_LOG", toolLog());
+    environment_.set("ZIMTEST_HOME", root());
+    // GIO picks its settings backend once per process: every fake desktop takes the logging one.
+    useLoggingSettings();
 }
 
 void FakeDesktopHome::clearDesktop() {
     for (const char* name : kDesktopVariables) {
-        if (std::string_view(name) != "PATH")
+        const std::string_view n(name);
+        if (n != "PATH" && !n.starts_with("GIO_") && !n.starts_with("GSETTINGS_") &&
+            !n.starts_with("ZIMTEST_"))
             unsetenv(name);
     }
 }
 
-void FakeDesktopHome::fakeTool(const std::string& name, const std::string& body) const {
+void FakeDesktopHome::fakeTool(const std::string& name, const std::string& behaviour) const {
     const std::string path = toolPath(name);
-    writeFile(path,
-              "#!/bin/sh\n"
-              "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
-              "} >> '" +
-                  toolLog() + "'\n" + body + "\n");
-    fs::permissions(path, fs::perms::owner_all);
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::create_symlink(std::string(ZIMTEST_TOOLS) + "/" + behaviour, path);
+}
+
+void FakeDesktopHome::toolReport(const std::string& name, const std::string& text) const {
+    writeFile(root() + name + ".out", text);
 }
 
 void FakeDesktopHome::fakeGnomeDesktop() const {
     setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    // The wallpaper layer reads its keys back; only the changes are logged.
-    const std::string path = toolPath("gsettings");
-    writeFile(path,
-              "#!/bin/sh\n"
-              "store='" +
-                  root() +
-                  "gsettings'\n"
-                  "if [ \"$1\" = get ]; then /bin/cat \"$store/$2.$3\" 2>/dev/null || exit 1; exit 0; fi\n"
-                  "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; "
-                  "} >> '" +
-                  toolLog() +
-                  "'\n"
-                  "/bin/mkdir -p \"$store\"\n"
-                  "[ \"$1\" = set ] && printf '%s\\n' \"$4\" > \"$store/$2.$3\"\n"
-                  "exit 0\n");
-    fs::permissions(path, fs::perms::owner_all);
+    useLoggingSettings();
+}
+
+void FakeDesktopHome::useLoggingSettings() const {
+    setenv("GIO_EXTRA_MODULES", ZIMTEST_GIO_MODULES, 1);
+    setenv("GSETTINGS_BACKEND", "zimtest-log", 1);
+    setenv("GSETTINGS_SCHEMA_DIR", ZIMTEST_SCHEMAS, 1);
+    setenv("ZIMTEST_SETTINGS_LOG", toolLog().c_str(), 1);
 }
 
 std::vector<std::string> FakeDesktopHome::toolCalls() const {

@@ -53,12 +53,20 @@ protected:
     // The log of the fake tools; it does not exist before the first call.
     std::string toolLog() const { return root() + "tools.log"; }
 
-    // Puts a tool on PATH that appends "name|arg|arg..." to the log and then runs `body`.
-    void fakeTool(const std::string& name, const std::string& body = "") const;
+    // Puts a tool on PATH that appends "name|arg|arg..." to the log and then behaves as the
+    // script `behaviour` of tests/support/tools says: "logging" (succeeds), "failing",
+    // "hanging", "staying" (a background client), "printing" (prints its toolReport),
+    // "refusing-preload", "signal-mask", "xfconf-query".
+    void fakeTool(const std::string& name, const std::string& behaviour = "logging") const;
+    // What a "printing" tool (and the fake xfconf-query's listing) prints.
+    void toolReport(const std::string& name, const std::string& text) const;
     // Clears the desktop variables again; PATH stays on the bin folder.
     static void clearDesktop();
-    // A GNOME desktop whose gsettings logs the keys it sets and answers "get" with them.
+    // A GNOME desktop whose GSettings (support/gsettings_log_backend.cpp) logs every key
+    // written as "gsettings|set|schema|key|value" and keeps the values in the process.
     void fakeGnomeDesktop() const;
+    // That GSettings backend alone, with the schemas of Cinnamon and MATE beside GNOME's.
+    void useLoggingSettings() const;
     // The logged calls, one "name|arg|arg..." each, in the order they were made.
     std::vector<std::string> toolCalls() const;
 

@@ -1,14 +1,19 @@
 #pragma once
 // A real X server for the tests: Xvfb on a display number of its own choosing, started by the
 // object and stopped with it, and the pixels of its root window as the screen shows them.
-// Header-only; the pixels come as a plain RGB buffer so that no Qt module is needed.
+// Header-only; the pixels come as a plain RGB buffer so that no Qt module is needed. The root
+// window's pixmap properties are read through xcb (the test links it).
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <xcb/xcb.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,13 +25,13 @@ namespace zim::test {
 
 class XvfbServer {
 public:
-    XvfbServer(int width, int height) {
+    XvfbServer(int width, int height, int depth = 24) {
         xvfb_.setProgram(QString::fromStdString(SystemTool("Xvfb")));
         // -displayfd 1: Xvfb picks a free display number and writes it when it is ready.
         // -noreset: as in a session, the root window keeps its background when the last
         // client (the wallpaper tool) has gone.
         xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                            QStringLiteral("0"), QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth),
                             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         xvfb_.start();
         if (!xvfb_.waitForStarted(10000)) {
@@ -106,5 +111,52 @@ inline RootPixels ReadRootWindow(const std::string& display, const std::string& 
         r.error = "short PPM";
     return r;
 }
+
+// The pixmaps the root window's _XROOTPMAP_ID and ESETROOT_PMAP_ID name (0 when unset), and
+// whether a pixmap still exists on the server.
+struct RootPixmaps {
+    uint32_t xrootpmap = 0;
+    uint32_t esetroot = 0;
+};
+
+class XConnection {
+public:
+    explicit XConnection(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+    ~XConnection() { xcb_disconnect(c_); }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool ok() const { return xcb_connection_has_error(c_) == 0; }
+
+    RootPixmaps rootPixmaps() const { return {property("_XROOTPMAP_ID"), property("ESETROOT_PMAP_ID")}; }
+
+    bool pixmapExists(uint32_t pixmap) const {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, pixmap), &error);
+        std::free(error);
+        const bool exists = reply != nullptr;
+        std::free(reply);
+        return exists;
+    }
+
+private:
+    uint32_t property(const char* name) const {
+        auto* atom = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        if (atom == nullptr)
+            return 0;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        auto* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root, atom->atom, XCB_ATOM_PIXMAP, 0, 1), nullptr);
+        std::free(atom);
+        uint32_t value = 0;
+        if (reply != nullptr && xcb_get_property_value_length(reply) == 4)
+            std::memcpy(&value, xcb_get_property_value(reply), 4);
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* c_;
+};
 
 }  // namespace zim::test
