@@ -13,6 +13,7 @@ packages=(
   fonts-liberation fontconfig libfontconfig-dev
   xvfb xauth x11-apps imagemagick
   feh x11-xserver-utils dbus-daemon  # real desktop components the wallpaper tests start
+  xdotool  # types into the built editor on Xvfb (the end-of-session tests)
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   libcups2-dev  # the editor asks CUPS whether a queue takes jobs before it prints
   desktop-file-utils appstream man-db lintian  # the installation checks and the Debian package
