@@ -153,14 +153,28 @@ SideDiff Diff(const TRows& base, const TRows& side, TRowIdentityOf identity) {
     return d;
 }
 
-// As SaveEntries stores a value: a line break would end it in the file, so it is a blank.
+}  // namespace
+
 std::string StoredLine(std::string line) {
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return line;
 }
 
-}  // namespace
+TRows RowsMissingFrom(const TRows& rows, const TRows& other) {
+    std::unordered_map<std::string_view, size_t> present;
+    for (const std::string& row : other)
+        ++present[row];
+    TRows missing;
+    for (const std::string& row : rows) {
+        const auto it = present.find(row);
+        if (it != present.end() && it->second > 0)
+            --it->second;
+        else
+            missing.push_back(row);
+    }
+    return missing;
+}
 
 TRowIdentityOf RowIdentityOf(TEntryKind kind) {
     switch (kind) {
@@ -314,19 +328,24 @@ TEntryMerge MergeEntryLines(const TEntryLines& base, const TEntryLines& mine, co
     return merge;
 }
 
-std::map<std::string, std::optional<std::string>> MergeOptionValues(const TKeyValues& writtenAtLoad,
-                                                                    const TKeyValues& fileAtLoad,
-                                                                    const TKeyValues& mine,
-                                                                    const TKeyValues& now) {
-    auto valueIn = [](const TKeyValues& values, const std::string& key) -> std::optional<std::string> {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    };
-    std::map<std::string, std::optional<std::string>> result;
+std::optional<std::string> ValueOf(const TKeyValues& values, std::string_view key) {
+    for (const auto& [name, value] : values) {
+        if (SameTextAscii(name, key))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> MergeOptionValues(
+    const TKeyValues& writtenAtLoad, const TKeyValues& fileAtLoad, const TKeyValues& mine,
+    const TKeyValues& now) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> result;
+    result.reserve(mine.size());
     for (const auto& [key, value] : mine) {
-        const bool changedHere = valueIn(writtenAtLoad, key) != value;
-        const bool changedOutside = valueIn(now, key) != valueIn(fileAtLoad, key);
-        result[key] = !changedHere && changedOutside ? std::nullopt : std::optional<std::string>(value);
+        const bool changedHere = ValueOf(writtenAtLoad, key) != value;
+        const bool changedOutside = ValueOf(now, key) != ValueOf(fileAtLoad, key);
+        result.emplace_back(
+            key, !changedHere && changedOutside ? std::nullopt : std::optional<std::string>(value));
     }
     return result;
 }
@@ -335,7 +354,7 @@ TKeyValues OptionValuesIn(const IniFile& ini, const TKeyValues& keys) {
     TKeyValues values;
     for (const auto& entry : keys) {
         if (ini.valueExists(kSectionStandard, entry.first))
-            values[entry.first] = ini.readString(kSectionStandard, entry.first, "");
+            values.emplace_back(entry.first, ini.readString(kSectionStandard, entry.first, ""));
     }
     return values;
 }

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/entries.h"
@@ -88,6 +89,10 @@ struct TEntryLines {
 std::string_view RowSectionName(std::size_t section);
 // Each entry as the line SaveEntries writes for it, the note line by line.
 TEntryLines EntryLinesOf(const TEntryData& data);
+// A line as SaveEntries stores it: a line break would end the value in the file, so it is a blank.
+std::string StoredLine(std::string line);
+// The rows that `other` does not have, in their order; equal rows are counted.
+TRows RowsMissingFrom(const TRows& rows, const TRows& other);
 // Erases and rewrites the entry sections and the note as SaveEntries does, from the lines.
 void SaveEntryLines(IniFile& ini, const TEntryLines& lines);
 
@@ -100,16 +105,18 @@ struct TEntryMerge {
 };
 TEntryMerge MergeEntryLines(const TEntryLines& base, const TEntryLines& mine, const TEntryLines& now);
 
-// Values of option keys by name as written (names compare without case, as in the file); a
-// key that is not in the map is missing from the file.
-using TKeyValues = std::map<std::string, std::string>;
-// For each key the editor writes (in `mine`), the value to store: the editor's own, or nullopt
-// where the file's line stays as it is, because the editor left the key as it loaded it (mine
-// equals writtenAtLoad) while the file's value changed since then (now differs from fileAtLoad).
-std::map<std::string, std::optional<std::string>> MergeOptionValues(const TKeyValues& writtenAtLoad,
-                                                                    const TKeyValues& fileAtLoad,
-                                                                    const TKeyValues& mine,
-                                                                    const TKeyValues& now);
+// Values of option keys in the order they are written, each name as the editor writes it; a
+// key that is not in the list is missing from the file.
+using TKeyValues = std::vector<std::pair<std::string, std::string>>;
+// The value of a key, nullopt when the list lacks it.
+std::optional<std::string> ValueOf(const TKeyValues& values, std::string_view key);
+// For each key the editor writes (in `mine`, in its order), the value to store: the editor's
+// own, or nullopt where the file's line stays as it is, because the editor left the key as it
+// loaded it (mine equals writtenAtLoad) while the file's value changed since then (now differs
+// from fileAtLoad).
+std::vector<std::pair<std::string, std::optional<std::string>>> MergeOptionValues(
+    const TKeyValues& writtenAtLoad, const TKeyValues& fileAtLoad, const TKeyValues& mine,
+    const TKeyValues& now);
 
 // What the editor had of the data file when it loaded it or last saved it.
 struct TDataFileBase {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -479,24 +480,27 @@ QString ConflictQuestion(const std::vector<TRowConflict>& conflicts) {
 
 }  // namespace
 
-TEntryData Tam_Main::windowEntries() const {
-    TEntryData entries;
-    entries.termine = lvt->Model()->Items();
-    entries.geburtstage = lvg->Model()->Items();
-    entries.zyklisch = lvy->Model()->Items();
-    entries.zeitraum = lvz->Model()->Items();
-    for (const TListItem& item : lvm->Model()->Items())
-        entries.multi.push_back(ItemToMulti(item));
-    // A memo's lines: none when it is empty, and a closing line break opens no further line.
-    QString text = options_->meNotiz->toPlainText();
-    if (!text.isEmpty()) {
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (lines.size() > 1 && lines.last().isEmpty())
-            lines.removeLast();
-        for (const QString& line : lines)
-            entries.notiz.push_back(line.toStdString());
+TEntryLines Tam_Main::windowLines() const {
+    TEntryLines lines;
+    for (size_t i = 0; i < kEntryKinds.size(); ++i) {
+        const TEntryKind kind = kEntryKinds[i];
+        const std::vector<TListItem>& items = listOf(kind)->Model()->Items();
+        TRows& rows = lines.sections[i];
+        rows.reserve(items.size());
+        for (const TListItem& item : items)
+            rows.push_back(
+                StoredLine(kind == TEntryKind::M ? MultiLine(ItemToMulti(item)) : EntryRowLine(item)));
     }
-    return entries;
+    // A memo's lines: none when it is empty, and a closing line break opens no further line.
+    const QString text = options_->meNotiz->toPlainText();
+    if (!text.isEmpty()) {
+        QStringList note = text.split(QLatin1Char('\n'));
+        if (note.size() > 1 && note.last().isEmpty())
+            note.removeLast();
+        for (const QString& line : note)
+            lines.sections[kNoteRows].push_back(StoredLine(line.toStdString()));
+    }
+    return lines;
 }
 
 TKeyValues Tam_Main::windowOptions() const {
@@ -506,7 +510,7 @@ TKeyValues Tam_Main::windowOptions() const {
     const std::vector<std::string> keys = written.readSection(kSectionStandard);
     const std::vector<std::string> texts = written.readSectionValues(kSectionStandard);
     for (size_t i = 0; i < keys.size() && i < texts.size(); ++i)
-        values[keys[i]] = texts[i];
+        values.emplace_back(keys[i], texts[i]);
     return values;
 }
 
@@ -571,7 +575,7 @@ void Tam_Main::SaveData() {
 }
 
 void Tam_Main::saveData(bool mayAsk) {
-    TEntryLines lines = EntryLinesOf(windowEntries());
+    TEntryLines lines = windowLines();
     const TKeyValues options = windowOptions();
     const bool changedOutside = DataFileChangedOutside() != OutsideChange::None;
     if (changedOutside) {
@@ -634,17 +638,29 @@ void Tam_Main::scheduleRecoveryCopy() {
 void Tam_Main::writeRecoveryCopy() {
     if (!modified_)
         return;
+    QElapsedTimer took;
+    took.start();
     TRecoveryCopy copy;
     copy.dataFile = ini_->fileName();
     copy.written = QDateTime::currentSecsSinceEpoch();
-    copy.base = base_;
-    copy.lines = EntryLinesOf(windowEntries());
+    copy.base.optionsWritten = base_.optionsWritten;
+    copy.base.optionsInFile = base_.optionsInFile;
+    copy.lines = windowLines();
     copy.options = windowOptions();
+    // Of the entries only what differs, so that a large file does not cost a large copy at each
+    // change. The note keeps all its lines: they are merged by their place among the others.
+    for (size_t i = 0; i < kEntryKinds.size(); ++i) {
+        copy.base.lines.sections[i] = RowsMissingFrom(base_.lines.sections[i], copy.lines.sections[i]);
+        copy.lines.sections[i] = RowsMissingFrom(copy.lines.sections[i], base_.lines.sections[i]);
+    }
+    copy.base.lines.sections[kNoteRows] = base_.lines.sections[kNoteRows];
     if (!WriteRecoveryCopy(copy) && !recoveryFailureReported_) {
         recoveryFailureReported_ = true;
         qWarning("zimWandblatt: die Sicherungskopie %s kann nicht geschrieben werden",
                  RecoveryCopyPath().c_str());
     }
+    // Work on a large file goes on between the copies.
+    recoveryTimer_->setInterval(static_cast<int>(std::max<qint64>(kRecoveryCopyDelayMs, 4 * took.elapsed())));
 }
 
 void Tam_Main::dropRecoveryCopy() {
@@ -673,9 +689,11 @@ bool Tam_Main::OfferRecoveryCopy() {
     }
     THourglassGuard hourglass;
     ini_->reload();
+    // The copy holds only the entries that differed, so a row without its match may look changed
+    // on both sides: keeping both versions of such rows loses nothing, and nothing is asked.
     MergeIntoFile(
         *ini_, copy->base, copy->lines, copy->options,
-        [this](const std::vector<TRowConflict>& conflicts) { return decideConflicts(conflicts, true); });
+        [this](const std::vector<TRowConflict>& conflicts) { return decideConflicts(conflicts, false); });
     ini_->save();
     RemoveRecoveryCopy();
     LoadData();

@@ -215,7 +215,7 @@ private:
     void reloadData();
     void rememberFileState(const FileStamp& stamp);
     // What the window holds, as it would write it.
-    TEntryData windowEntries() const;
+    TEntryLines windowLines() const;
     TKeyValues windowOptions() const;
     void rememberBase(TEntryLines lines);
     TConflictChoice decideConflicts(const std::vector<TRowConflict>& conflicts, bool mayAsk);

@@ -32,7 +32,7 @@ TKeyValues ReadValues(const IniFile& ini, std::string_view section) {
     const std::vector<std::string> keys = ini.readSection(section);
     const std::vector<std::string> texts = ini.readSectionValues(section);
     for (size_t i = 0; i < keys.size() && i < texts.size(); ++i)
-        values[keys[i]] = texts[i];
+        values.emplace_back(keys[i], texts[i]);
     return values;
 }
 

@@ -206,12 +206,15 @@ TEST(MergeOptionValues, AKeyChangedOnlyOutsideStaysAsTheFileHasIt) {
         auto map = [](const std::optional<std::string>& v) {
             return v ? TKeyValues{{"TagRand", *v}} : TKeyValues{};
         };
-        TKeyValues mine = map(c.mine);
-        mine["Modus"] = "1";  // a second key, unchanged everywhere
+        // A second key, unchanged everywhere; the editor's order is kept.
+        TKeyValues mine = {{"Modus", "1"}};
+        if (c.mine)
+            mine.emplace_back("TagRand", *c.mine);
         const auto merged = MergeOptionValues(map(c.writtenAtLoad), map(c.fileAtLoad), mine, map(c.now));
         ASSERT_EQ(merged.size(), 2u);
-        EXPECT_EQ(merged.at("TagRand"), c.expected);
-        EXPECT_EQ(merged.at("Modus"), std::optional<std::string>("1"));
+        EXPECT_EQ(merged[0], (std::pair<std::string, std::optional<std::string>>("Modus", "1")));
+        EXPECT_EQ(merged[1].first, "TagRand");
+        EXPECT_EQ(merged[1].second, c.expected);
     }
 }
 

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <QItemSelectionModel>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,7 +86,9 @@ TEST_F(RecoveryCopyTest, IsWrittenAfterAChangeAndRemovedBySaving) {
     const std::optional<TRecoveryCopy> copy = ReadRecoveryCopy();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->dataFile, dataFile());
-    EXPECT_EQ(copy->lines.sections[0].size(), 2u);
+    // Of the entries only what differs; the note whole.
+    EXPECT_EQ(copy->lines.sections[0], TRows{"01.05.2030;ungesichert;clYellow;"});
+    EXPECT_TRUE(copy->base.lines.sections[0].empty());
     EXPECT_EQ(copy->lines.sections[kNoteRows], (TRows{"alt", "neue Zeile"}));
     EXPECT_EQ(copy->base.lines.sections[kNoteRows], TRows{"alt"});
 
@@ -125,6 +130,30 @@ TEST_F(RecoveryCopyTest, JaAtTheNextStartMergesItIntoTheFileAsItIsThen) {
     EXPECT_FALSE(fs::exists(RecoveryCopyPath()));
     // What closing would have done: the wallpaper of the saved state.
     EXPECT_TRUE(fileExists(out() + "zimWandblatt.bmp"));
+}
+
+// Nothing is asked when a row was changed in the lost session and in the file meanwhile: both
+// versions are kept.
+TEST_F(RecoveryCopyTest, ARowChangedMeanwhileKeepsBothVersions) {
+    Tam_Main& lost = open();
+    lost.lvt->selectionModel()->setCurrentIndex(lost.lvt->Model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+    dialogs_.termin.push_back([](TTerminRecord& r) { r.text = "Neujahr im Editor"; });
+    lost.ax_TEdit->trigger();
+    ASSERT_TRUE(copyWritten());
+    window_.reset();
+    IniFile meanwhile(dataFile());
+    meanwhile.writeString("Termine", "0000", "01.01.2009;Neujahrstag;clRed;");
+    meanwhile.save();
+
+    messages_.queueAnswer(true);
+    EXPECT_TRUE(open().OfferRecoveryCopy());
+    EXPECT_EQ(messages_.shown().size(), 1u);
+    std::vector<std::string> texts;
+    for (const TEntryRow& row : LoadEntries(IniFile(dataFile())).termine)
+        texts.push_back(row.at(1));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Neujahr im Editor", "Neujahrstag"}));
 }
 
 TEST_F(RecoveryCopyTest, NeinDropsItAndACopyOfAnotherDataFileIsKeptForThatFile) {
