@@ -491,15 +491,8 @@ TEntryLines Tam_Main::windowLines() const {
             rows.push_back(
                 StoredLine(kind == TEntryKind::M ? MultiLine(ItemToMulti(item)) : EntryRowLine(item)));
     }
-    // A memo's lines: none when it is empty, and a closing line break opens no further line.
-    const QString text = options_->meNotiz->toPlainText();
-    if (!text.isEmpty()) {
-        QStringList note = text.split(QLatin1Char('\n'));
-        if (note.size() > 1 && note.last().isEmpty())
-            note.removeLast();
-        for (const QString& line : note)
-            lines.sections[kNoteRows].push_back(StoredLine(line.toStdString()));
-    }
+    for (std::string& line : NoteLinesOf(options_->meNotiz))
+        lines.sections[kNoteRows].push_back(StoredLine(std::move(line)));
     return lines;
 }
 
