@@ -1,6 +1,7 @@
 // zimWandblatt: the editor of the wallpaper calendar.
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "controls/program_start.h"
 #include "core/command_line.h"
 #include "editor/autostart.h"
+#include "editor/end_signals.h"
 #include "editor/main_window.h"
 #include "editor/single_instance.h"
 #include "platform/messages.h"
@@ -33,7 +35,14 @@ int main(int argc, char** argv) {
         // Before the window, whose check box shows the entry.
         zim::SetUpAutostartOnFirstStart();
         auto window = std::make_unique<zim::Tam_Main>();
+        // A logout without a session manager ends the program with a signal: it saves first.
+        const zim::TEndSignals endSignals;
+        QObject::connect(&endSignals, &zim::TEndSignals::Received, window.get(), &zim::Tam_Main::EndSession);
         window->show();
+        // Once the window is on the screen, so that the question stands over it.
+        QTimer::singleShot(0, window.get(), [&window] {
+            zim::RunReportingErrors([&window] { window->OfferRecoveryCopy(); });
+        });
         exitCode = app.exec();
     });
     return outcome == zim::WorkOutcome::Completed ? exitCode : 1;

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSessionManager>
@@ -19,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "controls/application.h"
 #include "controls/screen_size.h"
@@ -33,6 +37,7 @@
 #include "editor/hourglass.h"
 #include "editor/ics_import.h"
 #include "editor/import_dialog.h"
+#include "editor/recovery_copy.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
@@ -45,6 +50,8 @@ namespace {
 constexpr int kMainButtonWidth = 84;
 constexpr int kListButtonWidth = 57;
 constexpr int kStatusPanelWidth = 50;
+// Short enough that little typing is lost, long enough that typing is not written key by key.
+constexpr int kRecoveryCopyDelayMs = 300;
 
 QAction* NewAction(QObject* owner, const char* name, const QString& caption, const QString& hint) {
     auto* action = new QAction(caption, owner);
@@ -95,6 +102,11 @@ Tam_Main::Tam_Main(QWidget* parent) : Tak_MainForm(parent) {
     options_->ed_bmp->setToolTip(options_->la_bmp->text());
     options_->ed_bmp->LineEdit()->setStatusTip(options_->la_bmp->text());
     connect(options_, &OptionsPages::Changed, this, &Tam_Main::changed);
+
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setSingleShot(true);
+    recoveryTimer_->setInterval(kRecoveryCopyDelayMs);
+    connect(recoveryTimer_, &QTimer::timeout, this, &Tam_Main::writeRecoveryCopy);
 
     LoadData();
     rememberFileState(stamp);
@@ -347,6 +359,8 @@ void Tam_Main::SetModified(bool value) {
     modified_ = value;
     setWindowModified(value);
     ShowEntryCount();
+    if (value)
+        scheduleRecoveryCopy();
 }
 
 void Tam_Main::changed() {
@@ -412,6 +426,7 @@ void Tam_Main::guarded(const std::function<void()>& work) {
 
 void Tam_Main::LoadData() {
     TEntryData entries = LoadEntries(*ini_);
+    TEntryLines lines = EntryLinesOf(entries);
     lvt->Model()->SetItems(std::move(entries.termine));
     lvg->Model()->SetItems(std::move(entries.geburtstage));
     lvy->Model()->SetItems(std::move(entries.zyklisch));
@@ -424,40 +439,91 @@ void Tam_Main::LoadData() {
     SetNoteLines(options_->meNotiz, entries.notiz);
 
     options_->Load(*ini_);
+    rememberBase(std::move(lines));
     SetModified(false);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Outside changes: the editor's own changes are merged into the file as it is now
+
 namespace {
 
-constexpr const char* kOutsideChangeQuestion =
-    "Die Datendatei wurde außerhalb des Editors geändert. Trotzdem speichern?";
+// The tab captions of the row sections, to name a row in a question.
+const char* RowSectionCaption(size_t section) {
+    constexpr const char* captions[] = {"Termine",  "Geburtstage",   "Zyklische Termine",
+                                        "Zeitraum", "Multi Termine", "Notiz"};
+    return section < std::size(captions) ? captions[section] : "";
+}
 
-// The sections the editor erases and writes anew, as text: a change there by someone else
-// would be lost with the next save.
-std::string OwnSectionsText(const IniFile& ini) {
-    std::string text;
-    std::vector<std::string_view> sections(kEntryKinds.size());
-    std::transform(kEntryKinds.begin(), kEntryKinds.end(), sections.begin(), EntrySection);
-    sections.push_back(kSectionNotiz);
-    // Sized first: the text is kept, and one grown by doubling keeps up to twice its size.
-    size_t size = 0;
-    for (const std::string_view section : sections) {
-        size += section.size() + 3;
-        ini.forEachPair(section, [&size](std::string_view key, std::string_view value) {
-            size += key.size() + value.size() + 2;
-        });
+// A stored line as the user knows it: its fields, separated by commas.
+QString RowText(size_t section, const std::string& line) {
+    if (section == kNoteRows)
+        return QStringLiteral("„%1“").arg(QString::fromStdString(line));
+    QStringList fields = QString::fromStdString(line).split(QLatin1Char(';'));
+    fields.removeAll(QString());
+    return fields.join(QStringLiteral(", "));
+}
+
+constexpr int kConflictsNamed = 8;
+
+QString ConflictQuestion(const std::vector<TRowConflict>& conflicts) {
+    QString text =
+        conflicts.size() == 1
+            ? QStringLiteral("Dieser Eintrag wurde im Editor und außerhalb des Editors geändert:\n")
+            : QStringLiteral("Diese Einträge wurden im Editor und außerhalb des Editors geändert:\n");
+    for (size_t i = 0; i < conflicts.size() && i < kConflictsNamed; ++i) {
+        const TRowConflict& c = conflicts[i];
+        text += QStringLiteral("\n%1: %2\n    im Editor: %3\n    in der Datendatei: %4\n")
+                    .arg(QString::fromUtf8(RowSectionCaption(c.section)), RowText(c.section, c.base),
+                         RowText(c.section, c.mine), RowText(c.section, c.theirs));
     }
-    text.reserve(size);
-    for (const std::string_view section : sections) {
-        text.append("[").append(section).append("]\n");
-        ini.forEachPair(section, [&text](std::string_view key, std::string_view value) {
-            text.append(AsciiLower(key)).append("=").append(value).append("\n");
-        });
-    }
+    if (conflicts.size() > kConflictsNamed)
+        text += QStringLiteral("\n… und %1 weitere\n").arg(conflicts.size() - kConflictsNamed);
+    text +=
+        conflicts.size() == 1
+            ? QStringLiteral("\nDie Fassung des Editors speichern? (Nein: die der Datendatei bleibt.)")
+            : QStringLiteral("\nDie Fassungen des Editors speichern? (Nein: die der Datendatei bleiben.)");
     return text;
 }
 
 }  // namespace
+
+TEntryLines Tam_Main::windowLines() const {
+    TEntryLines lines;
+    for (size_t i = 0; i < kEntryKinds.size(); ++i) {
+        const TEntryKind kind = kEntryKinds[i];
+        const std::vector<TListItem>& items = listOf(kind)->Model()->Items();
+        TRows& rows = lines.sections[i];
+        rows.reserve(items.size());
+        for (const TListItem& item : items)
+            rows.push_back(
+                StoredLine(kind == TEntryKind::M ? MultiLine(ItemToMulti(item)) : EntryRowLine(item)));
+    }
+    for (std::string& line : NoteLinesOf(options_->meNotiz))
+        lines.sections[kNoteRows].push_back(StoredLine(std::move(line)));
+    return lines;
+}
+
+TKeyValues Tam_Main::windowOptions() const {
+    IniFile written("");
+    options_->Save(written);
+    TKeyValues values;
+    const std::vector<std::string> keys = written.readSection(kSectionStandard);
+    const std::vector<std::string> texts = written.readSectionValues(kSectionStandard);
+    for (size_t i = 0; i < keys.size() && i < texts.size(); ++i)
+        values.emplace_back(keys[i], texts[i]);
+    return values;
+}
+
+void Tam_Main::rememberBase(TEntryLines lines) {
+    base_.lines = std::move(lines);
+    base_.optionsWritten = windowOptions();
+    // A data file that does not exist yet holds no keys, whatever the window put in memory.
+    std::error_code ec;
+    base_.optionsInFile = std::filesystem::exists(ini_->fileName(), ec)
+                              ? OptionValuesIn(*ini_, base_.optionsWritten)
+                              : TKeyValues{};
+}
 
 Tam_Main::FileStamp Tam_Main::StampOf(const std::string& path) {
     FileStamp stamp;
@@ -477,7 +543,6 @@ Tam_Main::FileStamp Tam_Main::StampOf(const std::string& path) {
 
 void Tam_Main::rememberFileState(const FileStamp& stamp) {
     seenStamp_ = stamp;
-    loadedSections_ = OwnSectionsText(*ini_);
     loadedText_ = ini_->toText();
 }
 
@@ -487,7 +552,7 @@ Tam_Main::OutsideChange Tam_Main::DataFileChangedOutside() const {
     const IniFile now(ini_->fileName());
     if (now.toText() == loadedText_)
         return OutsideChange::None;
-    return OwnSectionsText(now) == loadedSections_ ? OutsideChange::OtherKeys : OutsideChange::Entries;
+    return EntryLinesOf(LoadEntries(now)) == base_.lines ? OutsideChange::OtherKeys : OutsideChange::Entries;
 }
 
 void Tam_Main::reloadData() {
@@ -498,35 +563,44 @@ void Tam_Main::reloadData() {
     UpdateEntryActions();
 }
 
+TConflictChoice Tam_Main::decideConflicts(const std::vector<TRowConflict>& conflicts, bool mayAsk) {
+    // Where no one can answer (the session ends), nothing typed on either side is dropped.
+    if (!mayAsk)
+        return TConflictChoice::Both;
+    return AskQuestion(ConflictQuestion(conflicts).toStdString()) ? TConflictChoice::Mine
+                                                                  : TConflictChoice::Theirs;
+}
+
 void Tam_Main::SaveData() {
     saveData(true);
 }
 
-void Tam_Main::saveData(bool askAboutOutsideChanges) {
-    // The file as it is now takes the writes, so that what others wrote beside them survives.
-    const OutsideChange change = DataFileChangedOutside();
-    if (change != OutsideChange::None) {
-        if (change == OutsideChange::Entries && askAboutOutsideChanges &&
-            !AskQuestion(kOutsideChangeQuestion)) {
-            reloadData();
-            throw SilentAbort();
-        }
+void Tam_Main::saveData(bool mayAsk) {
+    TEntryLines lines = windowLines();
+    const TKeyValues options = windowOptions();
+    const bool changedOutside = DataFileChangedOutside() != OutsideChange::None;
+    if (changedOutside) {
+        // The file as it is now takes the editor's changes, so that what others wrote survives.
         ini_->reload();
+        MergeIntoFile(*ini_, base_, lines, options,
+                      [this, mayAsk](const std::vector<TRowConflict>& conflicts) {
+                          return decideConflicts(conflicts, mayAsk);
+                      });
+    } else {
+        SaveEntryLines(*ini_, lines);
+        options_->Save(*ini_);
     }
-
-    TEntryData entries;
-    entries.termine = lvt->Model()->Items();
-    entries.geburtstage = lvg->Model()->Items();
-    entries.zyklisch = lvy->Model()->Items();
-    entries.zeitraum = lvz->Model()->Items();
-    for (const TListItem& item : lvm->Model()->Items())
-        entries.multi.push_back(ItemToMulti(item));
-    entries.notiz = NoteLinesOf(options_->meNotiz);
-    SaveEntries(*ini_, entries);
-    options_->Save(*ini_);
     ini_->save();
+    dropRecoveryCopy();
+    if (changedOutside) {
+        // The window shows what the file holds now, the others' rows and keys included.
+        LoadData();
+        UpdateEntryActions();
+    } else {
+        rememberBase(std::move(lines));
+        SetModified(false);
+    }
     rememberFileState(StampOf(ini_->fileName()));
-    SetModified(false);
 }
 
 void Tam_Main::CheckDataFileAfterActivation() {
@@ -540,17 +614,95 @@ void Tam_Main::CheckDataFileAfterActivation() {
     checkingActivation_ = true;
     const ScopeGuard done([this] { checkingActivation_ = false; });
     guarded([this] {
-        if (DataFileChangedOutside() != OutsideChange::Entries)
+        const OutsideChange change = DataFileChangedOutside();
+        if (change == OutsideChange::None)
             return;
         if (!modified_) {
             reloadData();
-        } else if (AskQuestion(kOutsideChangeQuestion)) {
+        } else if (change == OutsideChange::Entries) {
+            // Merged now, so that the window shows the others' rows while the user works on.
+            // Keys beside the rows wait for the next save.
             THourglassGuard hourglass;
-            saveData(false);
-        } else {
-            reloadData();
+            saveData(true);
         }
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The recovery copy of unsaved changes
+
+void Tam_Main::scheduleRecoveryCopy() {
+    if (recoveryTimer_ && !recoveryTimer_->isActive())
+        recoveryTimer_->start();
+}
+
+void Tam_Main::writeRecoveryCopy() {
+    if (!modified_)
+        return;
+    QElapsedTimer took;
+    took.start();
+    TRecoveryCopy copy;
+    copy.dataFile = ini_->fileName();
+    copy.written = QDateTime::currentSecsSinceEpoch();
+    copy.base.optionsWritten = base_.optionsWritten;
+    copy.base.optionsInFile = base_.optionsInFile;
+    copy.lines = windowLines();
+    copy.options = windowOptions();
+    // Of the entries only what differs, so that a large file does not cost a large copy at each
+    // change. The note keeps all its lines: they are merged by their place among the others.
+    for (size_t i = 0; i < kEntryKinds.size(); ++i) {
+        copy.base.lines.sections[i] = RowsMissingFrom(base_.lines.sections[i], copy.lines.sections[i]);
+        copy.lines.sections[i] = RowsMissingFrom(copy.lines.sections[i], base_.lines.sections[i]);
+    }
+    copy.base.lines.sections[kNoteRows] = base_.lines.sections[kNoteRows];
+    if (!WriteRecoveryCopy(copy) && !recoveryFailureReported_) {
+        recoveryFailureReported_ = true;
+        qWarning("zimWandblatt: die Sicherungskopie %s kann nicht geschrieben werden",
+                 RecoveryCopyPath().c_str());
+    }
+    // Work on a large file goes on between the copies.
+    recoveryTimer_->setInterval(static_cast<int>(std::max<qint64>(kRecoveryCopyDelayMs, 4 * took.elapsed())));
+}
+
+void Tam_Main::dropRecoveryCopy() {
+    if (recoveryTimer_)
+        recoveryTimer_->stop();
+    RemoveRecoveryCopy();
+}
+
+bool Tam_Main::OfferRecoveryCopy() {
+    const std::optional<TRecoveryCopy> copy = ReadRecoveryCopy();
+    // A copy of another data file waits until that file is edited again.
+    if (!copy || copy->dataFile != ini_->fileName())
+        return false;
+    const QString when =
+        QLocale(QLocale::German)
+            .toString(QDateTime::fromSecsSinceEpoch(copy->written), QStringLiteral("dd.MM.yyyy, HH:mm"));
+    const QString question =
+        QStringLiteral(
+            "Es gibt ungesicherte Änderungen vom %1 Uhr.\n"
+            "Der Editor wurde damals beendet, ohne sie in die Datendatei\n%2\nzu speichern.\n\n"
+            "Wiederherstellen? (Nein verwirft sie.)")
+            .arg(when, QString::fromStdString(copy->dataFile));
+    if (!AskQuestion(question.toStdString())) {
+        RemoveRecoveryCopy();
+        return false;
+    }
+    THourglassGuard hourglass;
+    ini_->reload();
+    // The copy holds only the entries that differed, so a row without its match may look changed
+    // on both sides: keeping both versions of such rows loses nothing, and nothing is asked.
+    MergeIntoFile(
+        *ini_, copy->base, copy->lines, copy->options,
+        [this](const std::vector<TRowConflict>& conflicts) { return decideConflicts(conflicts, false); });
+    ini_->save();
+    RemoveRecoveryCopy();
+    LoadData();
+    rememberFileState(StampOf(ini_->fileName()));
+    UpdateEntryActions();
+    // What closing the window would have done in that session.
+    ProduceWallpaper(true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -813,10 +965,12 @@ void Tam_Main::runNavigator() {
 }
 
 bool Tam_Main::FinishWork(bool mayAsk) {
-    if (!modified_)
+    if (!modified_ || finishing_)
         return true;
+    finishing_ = true;
+    const ScopeGuard finished([this] { finishing_ = false; });
     THourglassGuard hourglass;
-    switch (RunReportingErrors([this] { SaveData(); })) {
+    switch (RunReportingErrors([this, mayAsk] { saveData(mayAsk); })) {
         case WorkOutcome::Completed:
             break;
         case WorkOutcome::Aborted:
@@ -841,6 +995,15 @@ void Tam_Main::closeEvent(QCloseEvent* event) {
 
 void Tam_Main::sessionCommitData(QSessionManager&) {
     FinishWork(false);
+}
+
+void Tam_Main::EndSession() {
+    // A save that is under way (asking, or behind the hourglass) goes on once the loops end.
+    if (!closing_ && !finishing_)
+        FinishWork(false);
+    closing_ = true;
+    // Also ends the loop of a dialog or question that is open now.
+    QCoreApplication::exit(0);
 }
 
 void Tam_Main::aboutToQuit() {

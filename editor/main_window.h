@@ -20,6 +20,7 @@
 #include "controls/form.h"
 #include "controls/key_combo_box.h"
 #include "controls/radio_group.h"
+#include "core/data_merge.h"
 #include "core/day_record.h"
 #include "core/design.h"
 #include "core/federal_states.h"
@@ -30,6 +31,7 @@
 #include "zim_version.h"
 
 class QSessionManager;
+class QTimer;
 class QToolBar;
 
 namespace zim {
@@ -55,17 +57,17 @@ public:
     // Fills the lists, the note and the option controls from the data file.
     void LoadData();
     // Writes lists, note and options to the data file and saves it; throws IniWriteError
-    // (the window then stays modified). When the file changed since it was loaded, the writes
-    // go onto the file as it is now, so keys and sections the editor does not write survive;
-    // when its entry or note sections changed, the user is asked first, and "Nein" loads the
-    // file instead and ends the save with a silent abort.
+    // (the window then stays modified). When the file changed since it was loaded, the
+    // editor's own changes are merged into the file as it is now (core/data_merge.h): what
+    // others wrote stays, a row changed on both sides is asked about (all such rows in one
+    // question), and the window then shows the merged file.
     void SaveData();
     // How the data file on disk differs from the state last loaded or saved by the editor.
     enum class OutsideChange { None, OtherKeys, Entries };
     OutsideChange DataFileChangedOutside() const;
-    // Run when the window is activated: after an outside change of the entry sections, an
-    // unchanged window loads the file again; a changed one asks as SaveData() does, and saves
-    // at once on "Ja" or loads the file on "Nein".
+    // Run when the window is activated, once per outside change: an unchanged window loads
+    // the file again; a changed one whose entry or note sections were changed outside saves
+    // at once, merged as SaveData() merges.
     void CheckDataFileAfterActivation();
     bool Modified() const { return modified_; }
     void SetModified(bool value);
@@ -108,8 +110,19 @@ public:
     }
 
     // Saves and produces when modified; the work of closing and of the end of the session.
-    // Returns false when the changes could not be saved and the user wants to stay.
+    // Returns false when the changes could not be saved and the user wants to stay. Without
+    // mayAsk nothing is asked: rows changed on both sides keep both versions.
     bool FinishWork(bool mayAsk);
+    // The session ends without the window being closed (SIGTERM, SIGHUP): saves as closing
+    // does, asking nothing, and ends the program.
+    void EndSession();
+
+    // The unsaved changes of an editor that ended without saving (the display connection
+    // lost, a crash): when a copy for this data file exists, asks whether to take them back;
+    // "Ja" merges them into the file as a save would and produces the wallpaper, "Nein"
+    // drops the copy. Returns whether changes were taken back. The copy is written after each
+    // change and removed by each save (editor/recovery_copy.h).
+    bool OfferRecoveryCopy();
 
     // "Import" on the tabs "Termine" and "Zeitraum": the import dialog, then the events of the
     // chosen file into the list; the status bar tells what came of it.
@@ -200,19 +213,32 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const std::string& path);
-    void saveData(bool askAboutOutsideChanges);
+    void saveData(bool mayAsk);
     void reloadData();
     void rememberFileState(const FileStamp& stamp);
+    // What the window holds, as it would write it.
+    TEntryLines windowLines() const;
+    TKeyValues windowOptions() const;
+    void rememberBase(TEntryLines lines);
+    TConflictChoice decideConflicts(const std::vector<TRowConflict>& conflicts, bool mayAsk);
+    void scheduleRecoveryCopy();
+    void writeRecoveryCopy();
+    void dropRecoveryCopy();
 
     std::unique_ptr<IniFile> ini_;
-    // The data file as last loaded or saved: its text and its entry and note sections.
-    std::string loadedSections_;
+    // The data file as last loaded or saved: its text, and its rows and option keys as the
+    // base of a merge with changes made outside.
     std::string loadedText_;
+    TDataFileBase base_;
+    // Writes the recovery copy shortly after a change; several changes in a row make one write.
+    QTimer* recoveryTimer_ = nullptr;
+    bool recoveryFailureReported_ = false;
     // The stamp the last activation looked at, so that one outside change is offered once.
     FileStamp seenStamp_;
     bool checkingActivation_ = false;
     bool modified_ = false;
     bool closing_ = false;
+    bool finishing_ = false;
     QLabel* panelCount_ = nullptr;
     QLabel* panelHint_ = nullptr;
     bool resultShown_ = false;

@@ -16,6 +16,7 @@ packages=(
   libglib2.0-dev libxcb1-dev  # GIO for the desktops' GSettings, xcb for the X root window
   feh x11-xserver-utils dbus-daemon  # real desktop components the wallpaper tests start
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas libglib2.0-bin  # GNOME's settings, real
+  xdotool  # types into the built editor on Xvfb (the end-of-session tests)
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   libcups2-dev  # the editor asks CUPS whether a queue takes jobs before it prints
   desktop-file-utils appstream man-db lintian  # the installation checks and the Debian package

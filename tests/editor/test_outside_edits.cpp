@@ -1,14 +1,17 @@
-// The data file edited by hand or by another program while the editor is open: keys and
-// sections the editor does not write survive its saves; a change of the entry or note sections
-// is not overwritten without asking, at a save or when the window is activated.
+// The data file edited by hand or by another program while the editor is open: the editor's
+// own changes are merged into the file as it is then, at a save or when the window is
+// activated. Keys and sections the editor does not write survive, option keys changed only
+// outside stay, and only a row changed on both sides is asked about.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::EditorTest;
-
-constexpr const char* kQuestion = "Die Datendatei wurde außerhalb des Editors geändert. Trotzdem speichern?";
+using Texts = std::vector<std::string>;
 
 class OutsideEditTest : public EditorTest {
 protected:
@@ -42,7 +44,7 @@ protected:
     }
 
     // A new appointment typed in the editor.
-    void addInEditor(Tam_Main& w, const char* text) {
+    void addInEditor(Tam_Main& w, const char* text = "im Editor") {
         dialogs_.termin.push_back([text](TTerminRecord& r) {
             r.date = EncodeDate(2030, 5, 1);
             r.text = text;
@@ -51,11 +53,33 @@ protected:
         ASSERT_TRUE(w.Modified());
     }
 
-    int questions() const {
-        int n = 0;
-        for (const auto& m : messages_.shown())
-            n += m.kind == MessageKind::Question && m.text == kQuestion;
-        return n;
+    // The text of the appointment in the list's first row changed in the editor's dialog.
+    void editFirstInEditor(Tam_Main& w, const char* text) {
+        w.lvt->selectionModel()->setCurrentIndex(w.lvt->Model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect);
+        dialogs_.termin.push_back([text](TTerminRecord& r) { r.text = text; });
+        w.ax_TEdit->trigger();
+        ASSERT_TRUE(w.Modified());
+    }
+
+    void deleteFirstInEditor(Tam_Main& w) {
+        w.lvt->selectionModel()->setCurrentIndex(w.lvt->Model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect);
+        messages_.queueAnswer(true);
+        w.ax_TDel->trigger();
+        messages_.clear();
+        ASSERT_TRUE(w.Modified());
+    }
+
+    // The questions about rows changed on both sides.
+    std::vector<std::string> conflictQuestions() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages_.shown()) {
+            if (m.kind == MessageKind::Question &&
+                m.text.contains(QStringLiteral("außerhalb des Editors geändert")))
+                texts.push_back(m.text.toStdString());
+        }
+        return texts;
     }
 
     void activate(Tam_Main& w) {
@@ -65,21 +89,24 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::vector<std::string> entryTexts(Tam_Main& w) {
-        std::vector<std::string> texts;
-        for (const TListItem& item : w.lvt->Model()->Items())
-            texts.push_back(item.at(0) + ";" + (item.size() > 1 ? item[1] : ""));
+    // "date;text" of each appointment, sorted.
+    static Texts appointments(const std::vector<TEntryRow>& rows) {
+        Texts texts;
+        for (const TEntryRow& row : rows)
+            texts.push_back(row.at(0) + ";" + (row.size() > 1 ? row[1] : ""));
         std::sort(texts.begin(), texts.end());
         return texts;
     }
+    Texts inWindow(Tam_Main& w) const { return appointments(w.lvt->Model()->Items()); }
+    Texts inFile() const { return appointments(LoadEntries(IniFile(dataFile())).termine); }
 };
 
 TEST_F(OutsideEditTest, KeysAndSectionsTheEditorDoesNotWriteSurviveItsSaves) {
     Tam_Main& w = openWithOneEntry();
-    addInEditor(w, "im Editor");
-    // By hand, while the editor is open: a key of our own in [Standard], one the editor writes,
-    // a comment, and a section of another program.
-    editOutside("[Standard]\n", "[Standard]\nVonHand=1\n; Kommentar von Hand\n");
+    addInEditor(w);
+    // By hand, while the editor is open: a key of our own in [Standard], two that the editor
+    // writes, a comment, and a section of another program.
+    editOutside("[Standard]\n", "[Standard]\nVonHand=1\n; Kommentar von Hand\nTagRand=7\n");
     editOutside("Breite=320", "Breite=400");
     writeFile(dataFile(), readFile(dataFile()) + "[Fremd]\nSchluessel=Wert\n");
 
@@ -89,144 +116,236 @@ TEST_F(OutsideEditTest, KeysAndSectionsTheEditorDoesNotWriteSurviveItsSaves) {
     EXPECT_EQ(stored("Standard", "VonHand"), "1");
     EXPECT_EQ(stored("Fremd", "Schluessel"), "Wert");
     EXPECT_NE(readFile(dataFile()).find("; Kommentar von Hand"), std::string::npos);
-    // The editor's own keys are set from its controls.
-    EXPECT_EQ(stored("Standard", "Breite"), "320");
+    // Option keys changed outside and not in the editor stay as the file has them, and the
+    // window shows them now.
+    EXPECT_EQ(stored("Standard", "Breite"), "400");
+    EXPECT_EQ(stored("Standard", "TagRand"), "7");
+    EXPECT_EQ(w.Options().ed_TagRand->text(), QStringLiteral("7"));
     EXPECT_EQ(storedKeys("Termine").size(), 2u);
     EXPECT_EQ(stored("Notiz", "0000"), "alt");
 
-    // A second outside edit after that save survives the next one as well.
+    // A second outside edit after that save survives the next one as well; a key the editor
+    // changed is the editor's.
     editOutside("VonHand=1", "VonHand=2");
+    editOutside("TagRand=7", "TagRand=8");
     w.Options().meNotiz->setPlainText("neu");
+    w.Options().ed_Breite->setText("500");
     w.SaveData();
     EXPECT_EQ(stored("Standard", "VonHand"), "2");
+    EXPECT_EQ(stored("Standard", "TagRand"), "8");
+    EXPECT_EQ(stored("Standard", "Breite"), "500");
     EXPECT_EQ(stored("Notiz", "0000"), "neu");
     EXPECT_TRUE(messages_.shown().empty());
 }
 
-// Entries or the note changed by someone else: "Ja" saves over them (keys beside them survive),
-// "Nein" loads the file instead, and the save (here the preview's) ends without a word.
-TEST_F(OutsideEditTest, AChangeOfTheEntrySectionsIsOnlyOverwrittenAfterAsking) {
+TEST_F(OutsideEditTest, RowsAddedChangedAndDeletedOnEitherSideAreMerged) {
     struct Case {
         const char* name;
+        std::function<void(Tam_Main&)> inEditor;
         const char* from;
         const char* to;
-        bool answer;
+        Texts expected;
+        const char* note;
+        size_t multi;
     };
+    const auto add = [this](Tam_Main& w) { addInEditor(w); };
     const Case cases[] = {
-        {"entry added, Ja", "[Termine]\n", "[Termine]\n0007=02.02.2009;von Hand;clLime;\n", true},
-        {"entry added, Nein", "[Termine]\n", "[Termine]\n0007=02.02.2009;von Hand;clLime;\n", false},
-        {"entry changed, Nein", "Neujahr", "Neujahrstag", false},
-        {"note changed, Ja", "0000=alt", "0000=von Hand", true},
-        {"multi-date entry added, Nein", "[Notiz]", "[Multi]\n0000=Ferien;clLime;3;01.08.2009;\n[Notiz]",
-         false},
+        {"added on both sides",
+         add,
+         "[Termine]\n",
+         "[Termine]\n0007=02.02.2009;von Hand;clLime;\n",
+         {"01.01.2009;Neujahr", "01.05.2030;im Editor", "02.02.2009;von Hand"},
+         "alt",
+         0},
+        {"changed outside, added in the editor",
+         add,
+         "Neujahr",
+         "Neujahrstag",
+         {"01.01.2009;Neujahrstag", "01.05.2030;im Editor"},
+         "alt",
+         0},
+        {"deleted outside, added in the editor",
+         add,
+         "0000=01.01.2009;Neujahr;clRed;\n",
+         "",
+         {"01.05.2030;im Editor"},
+         "alt",
+         0},
+        {"changed in the editor, note changed outside",
+         [this](Tam_Main& w) { editFirstInEditor(w, "Neujahr im Editor"); },
+         "0000=alt",
+         "0000=von Hand",
+         {"01.01.2009;Neujahr im Editor"},
+         "von Hand",
+         0},
+        {"deleted in the editor, added outside",
+         [this](Tam_Main& w) { deleteFirstInEditor(w); },
+         "[Termine]\n",
+         "[Termine]\n0007=02.02.2009;von Hand;clLime;\n",
+         {"02.02.2009;von Hand"},
+         "alt",
+         0},
+        {"note changed in the editor, multi-date entry added outside",
+         [](Tam_Main& w) { w.Options().meNotiz->setPlainText("alt\nneu im Editor"); },
+         "[Notiz]",
+         "[Multi]\n0000=Ferien;clLime;3;01.08.2009;\n[Notiz]",
+         {"01.01.2009;Neujahr"},
+         "neu im Editor",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.clear();
         fs::remove_all(out());
         Tam_Main& w = openWithOneEntry();
-        addInEditor(w, "im Editor");
+        c.inEditor(w);
         editOutside(c.from, c.to);
         editOutside("[Standard]\n", "[Standard]\nVonHand=1\n");
-        const std::string outside = readFile(dataFile());
 
-        messages_.queueAnswer(c.answer);
         w.ax_Vorschau->trigger();
-        ASSERT_EQ(messages_.shown().size(), 1u);
-        EXPECT_EQ(questions(), 1);
+        EXPECT_TRUE(messages_.shown().empty()) << messages_.shown()[0].text.toStdString();
         EXPECT_FALSE(w.Modified());
+        EXPECT_EQ(inFile(), c.expected);
+        EXPECT_EQ(inWindow(w), c.expected);
+        const Texts note = ReadNote(IniFile(dataFile()));
+        ASSERT_FALSE(note.empty());
+        EXPECT_EQ(note.back(), c.note);
+        EXPECT_EQ(storedKeys("Multi").size(), c.multi);
+        EXPECT_EQ(static_cast<size_t>(w.lvm->Model()->Count()), c.multi);
         EXPECT_EQ(stored("Standard", "VonHand"), "1");
-        if (c.answer) {
-            // The editor's lists and note as they were in the window.
-            EXPECT_EQ(storedKeys("Termine").size(), 2u);
-            EXPECT_EQ(stored("Termine", "0000").find("von Hand"), std::string::npos);
-            EXPECT_EQ(stored("Notiz", "0000"), "alt");
-            EXPECT_TRUE(storedKeys("Multi").empty());
-            EXPECT_TRUE(fileExists(out() + "zimWandblatt.bmp"));
-        } else {
-            // The file as it was written outside, now shown in the window.
-            EXPECT_EQ(readFile(dataFile()), outside);
-            EXPECT_FALSE(fileExists(out() + "zimWandblatt.bmp"));
-            IniFile onDisk(dataFile());
-            EXPECT_EQ(static_cast<size_t>(w.lvt->Model()->Count()), onDisk.readSection("Termine").size());
-            EXPECT_EQ(static_cast<size_t>(w.lvm->Model()->Count()), onDisk.readSection("Multi").size());
-            for (const std::string& text : entryTexts(w))
-                EXPECT_EQ(text.find("im Editor"), std::string::npos) << text;
-            // A save after the reload asks nothing: the window now shows the file.
-            w.Options().ed_TagRand->setText("6");
-            w.SaveData();
-            EXPECT_EQ(questions(), 1);
-            EXPECT_EQ(stored("Standard", "TagRand"), "6");
-        }
+        EXPECT_TRUE(fileExists(out() + "zimWandblatt.bmp"));
+        // Merged once: the next save asks nothing and keeps the same rows.
+        w.SaveData();
+        EXPECT_TRUE(messages_.shown().empty());
+        EXPECT_EQ(inFile(), c.expected);
+        EXPECT_EQ(stored("Standard", "VonHand"), "1");
     }
 }
 
-TEST_F(OutsideEditTest, ClosingAfterNeinKeepsTheWindowOpenWithTheFileLoaded) {
-    Tam_Main& w = openWithOneEntry();
-    w.show();
-    addInEditor(w, "im Editor");
-    editOutside("Neujahr", "von Hand");
-    const std::string outside = readFile(dataFile());
-    messages_.queueAnswer(false);
-    EXPECT_FALSE(w.close());
-    EXPECT_EQ(questions(), 1);
-    EXPECT_EQ(readFile(dataFile()), outside);
-    EXPECT_FALSE(w.Modified());
-    EXPECT_EQ(entryTexts(w), std::vector<std::string>{"01.01.2009;von Hand"});
-    // Nothing is pending any more: the next close goes at once.
-    EXPECT_TRUE(w.close());
-    EXPECT_EQ(questions(), 1);
-    EXPECT_EQ(readFile(dataFile()), outside);
+// One question names the row; "Ja" keeps the editor's version, "Nein" the file's. The editor's
+// other changes are saved either way.
+TEST_F(OutsideEditTest, ARowChangedOnBothSidesIsAskedAboutNamingIt) {
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer ? "Ja" : "Nein");
+        messages_.clear();
+        Tam_Main& w = openWithOneEntry();
+        editFirstInEditor(w, "Neujahr im Editor");
+        addInEditor(w);
+        editOutside("Neujahr", "Neujahrstag");
+
+        messages_.queueAnswer(answer);
+        w.ax_Vorschau->trigger();
+        ASSERT_EQ(messages_.shown().size(), 1u);
+        const auto questions = conflictQuestions();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].find("Termine: 01.01.2009, Neujahr, clRed\n"), std::string::npos)
+            << questions[0];
+        EXPECT_NE(questions[0].find("im Editor: 01.01.2009, Neujahr im Editor, clRed\n"), std::string::npos);
+        EXPECT_NE(questions[0].find("in der Datendatei: 01.01.2009, Neujahrstag, clRed\n"),
+                  std::string::npos);
+        const std::string kept = answer ? "01.01.2009;Neujahr im Editor" : "01.01.2009;Neujahrstag";
+        EXPECT_EQ(inFile(), (Texts{kept, "01.05.2030;im Editor"}));
+        EXPECT_EQ(inWindow(w), inFile());
+        EXPECT_FALSE(w.Modified());
+    }
 }
 
-TEST_F(OutsideEditTest, ActivatingTheWindowAfterAnOutsideChangeOffersTheSame) {
+TEST_F(OutsideEditTest, ClosingAsksAboutARowChangedOnBothSidesAndCloses) {
+    Tam_Main& w = openWithOneEntry();
+    w.show();
+    editFirstInEditor(w, "Neujahr im Editor");
+    w.Options().meNotiz->setPlainText("neu");
+    editOutside("Neujahr", "Neujahrstag");
+    messages_.queueAnswer(false);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(conflictQuestions().size(), 1u);
+    EXPECT_EQ(inFile(), Texts{"01.01.2009;Neujahrstag"});
+    EXPECT_EQ(stored("Notiz", "0000"), "neu");
+}
+
+// At the end of the session no one may be there to answer: both versions are kept.
+TEST_F(OutsideEditTest, WithoutAskingBothVersionsOfARowChangedOnBothSidesAreKept) {
+    Tam_Main& w = openWithOneEntry();
+    editFirstInEditor(w, "Neujahr im Editor");
+    editOutside("Neujahr", "Neujahrstag");
+    EXPECT_TRUE(w.FinishWork(/*mayAsk=*/false));
+    EXPECT_TRUE(messages_.shown().empty());
+    EXPECT_EQ(inFile(), (Texts{"01.01.2009;Neujahr im Editor", "01.01.2009;Neujahrstag"}));
+}
+
+TEST_F(OutsideEditTest, ActivatingTheWindowAfterAnOutsideChangeMergesOnce) {
     struct Case {
         const char* name;
-        bool modifiedInEditor;
-        bool entriesChanged;  // else only a key beside them
-        bool answer;
-        int expectedQuestions;
-        bool windowShowsOutsideEntry;
-        bool fileHoldsEditorEntry;
+        bool addedInEditor;
+        bool changedInEditor;
+        bool entriesChangedOutside;  // else only a key beside them
+        Texts window;
+        bool modifiedAfter;
+        int questions;
     };
     const Case cases[] = {
-        {"unchanged window loads the file", false, true, false, 0, true, false},
-        {"changed window, Ja saves now", true, true, true, 1, false, true},
-        {"changed window, Nein loads the file", true, true, false, 1, true, false},
-        {"only other keys changed", true, false, false, 0, false, false},
+        {"unchanged window loads the file",
+         false,
+         false,
+         true,
+         {"01.01.2009;Neujahrstag", "03.03.2009;von Hand"},
+         false,
+         0},
+        {"changed window saves merged",
+         true,
+         false,
+         true,
+         {"01.01.2009;Neujahrstag", "01.05.2030;im Editor", "03.03.2009;von Hand"},
+         false,
+         0},
+        {"a row changed on both sides is asked about",
+         true,
+         true,
+         true,
+         {"01.01.2009;Neujahr im Editor", "01.05.2030;im Editor", "03.03.2009;von Hand"},
+         false,
+         1},
+        {"only other keys changed: merged at the save",
+         true,
+         false,
+         false,
+         {"01.01.2009;Neujahr", "01.05.2030;im Editor"},
+         true,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.clear();
         Tam_Main& w = openWithOneEntry();
-        if (c.modifiedInEditor)
-            addInEditor(w, "im Editor");
-        if (c.entriesChanged)
+        if (c.changedInEditor)
+            editFirstInEditor(w, "Neujahr im Editor");
+        if (c.addedInEditor)
+            addInEditor(w);
+        if (c.entriesChangedOutside) {
             editOutside("[Termine]\n", "[Termine]\n0009=03.03.2009;von Hand;clLime;\n");
+            editOutside("Neujahr;", "Neujahrstag;");
+        }
         editOutside("[Standard]\n", "[Standard]\nVonHand=1\n");
         const std::string outside = readFile(dataFile());
 
-        messages_.queueAnswer(c.answer);
+        messages_.queueAnswer(true);
         activate(w);
-        EXPECT_EQ(questions(), c.expectedQuestions);
-        EXPECT_EQ(messages_.shown().size(), static_cast<size_t>(c.expectedQuestions));
-        const auto texts = entryTexts(w);
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "03.03.2009;von Hand"),
-                  c.windowShowsOutsideEntry ? 1 : 0);
+        EXPECT_EQ(static_cast<int>(conflictQuestions().size()), c.questions);
+        EXPECT_EQ(messages_.shown().size(), static_cast<size_t>(c.questions));
+        EXPECT_EQ(inWindow(w), c.window);
+        EXPECT_EQ(w.Modified(), c.modifiedAfter);
         EXPECT_EQ(stored("Standard", "VonHand"), "1");
-        if (c.fileHoldsEditorEntry) {
-            EXPECT_FALSE(w.Modified());
-            EXPECT_EQ(storedKeys("Termine").size(), 2u);
-            EXPECT_EQ(readFile(dataFile()).find("von Hand"), std::string::npos);
-        } else {
+        if (c.modifiedAfter || !c.addedInEditor)
             EXPECT_EQ(readFile(dataFile()), outside);
-            EXPECT_EQ(w.Modified(), c.modifiedInEditor && !c.entriesChanged);
-        }
+        else
+            EXPECT_EQ(inFile(), c.window);
 
-        // The same change is offered once: a second activation asks nothing.
+        // The same change is offered once: a second activation does nothing.
         messages_.clear();
+        const std::string after = readFile(dataFile());
         activate(w);
         EXPECT_TRUE(messages_.shown().empty());
+        EXPECT_EQ(readFile(dataFile()), after);
     }
 }
 

@@ -59,6 +59,12 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
+    // Ends the server at once, as a crash of the display would: its clients lose their connection.
+    void kill() {
+        xvfb_.kill();
+        xvfb_.waitForFinished(5000);
+    }
+
     // ":<n>", empty when the server did not start; why() says why.
     const std::string& display() const { return display_; }
     const std::string& why() const { return why_; }
