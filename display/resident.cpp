@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime_folder.h"
+
 extern char** environ;
 
 namespace zim {
@@ -150,15 +152,6 @@ std::string Env(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-// As the programs find it: $XDG_RUNTIME_DIR, else the temporary folder.
-std::string RuntimeFolder() {
-    if (std::string f = Env("XDG_RUNTIME_DIR"); !f.empty())
-        return WithSlash(f);
-    if (std::string t = Env("TMPDIR"); !t.empty())
-        return WithSlash(t);
-    return "/tmp/";
-}
-
 // The seconds the test clock adds to the system clock; 0 without a test clock.
 long long ReadClockOffset() {
     const std::string file = Env(kTestClockFileVariable);
@@ -228,7 +221,9 @@ void Say(const std::string& line) {
 class Waiter {
 public:
     Waiter(std::string program, std::vector<std::string> parameters)
-        : program_(std::move(program)), parameters_(std::move(parameters)), runtime_(RuntimeFolder()) {}
+        : program_(std::move(program)),
+          parameters_(std::move(parameters)),
+          runtime_(UserRuntimeFolder(&runtimeProblem_)) {}
     ~Waiter() {
         for (int fd : {signalFd_, timerFd_, inotifyFd_, childPipe_, lockFd_}) {
             if (fd >= 0)
@@ -269,6 +264,14 @@ public:
 
 private:
     bool start() {
+        // The lock and the reports shared with the drawings lie in a folder of the user's own.
+        if (runtime_.empty()) {
+            std::fprintf(
+                stderr,
+                "zimWandblatt_Anzeigen: --bleiben braucht einen eigenen Ordner für seine Sperre: %s\n",
+                runtimeProblem_.c_str());
+            return false;
+        }
         // The signals arrive on a descriptor; the children get them back unblocked.
         sigset_t signals;
         sigemptyset(&signals);
@@ -285,7 +288,8 @@ private:
             return false;
         }
         reportedFile_ = runtime_ + "zimWandblatt_Bleiben-" + std::to_string(getpid()) + ".gemeldet";
-        displaySocket_ = DisplaySocket(runtime_);
+        // A Wayland display names its socket in $XDG_RUNTIME_DIR, whoever owns that folder.
+        displaySocket_ = DisplaySocket(WithSlash(Env("XDG_RUNTIME_DIR")));
         clockFile_ = Env(kTestClockFileVariable);
         if (!clockFile_.empty())
             clockFile_ = fs::absolute(clockFile_).lexically_normal().string();
@@ -687,6 +691,7 @@ private:
 
     const std::string program_;
     const std::vector<std::string> parameters_;
+    std::string runtimeProblem_;
     const std::string runtime_;
     std::string reportedFile_, displaySocket_, clockFile_, lockPath_;
     long long clockOffset_ = 0;

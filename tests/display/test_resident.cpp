@@ -487,6 +487,27 @@ TEST_F(ResidentProgram, ASecondStartForTheSameDataFileDrawsOnceAndEnds) {
     EXPECT_EQ(fourth->state(), QProcess::Running);
 }
 
+// A runtime folder that others may write to could hold anybody's lock: the waiter takes its lock
+// in a folder of the user's own in the temporary folder instead.
+TEST_F(ResidentProgram, ItsLockLiesInAFolderOfTheUsersOwn) {
+    const std::string shared = root() + "geteilt";
+    const std::string tmp = root() + "tmp";
+    fs::create_directories(shared);
+    fs::create_directories(tmp);
+    fs::permissions(shared, fs::perms::all);
+    QProcessEnvironment env;
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(shared));
+    env.insert("TMPDIR", QString::fromStdString(tmp));
+    QProcess* waiter = start({}, env);
+    EXPECT_EQ(nextDrawing(waiter).reason, "Start");
+    EXPECT_EQ(waiter->state(), QProcess::Running);
+
+    const std::string own = tmp + "/zimWandblatt-" + std::to_string(geteuid());
+    EXPECT_TRUE(fs::exists(ResidentLockFile(own, dataFile_)));
+    EXPECT_FALSE(fs::exists(ResidentLockFile(shared, dataFile_)));
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST_F(ResidentProgram, ACrashingDrawingIsReportedOnceAndTriedAgainWhileTheWaiterStays) {
     // A drawing program that crashes until it is told to draw.
     const std::string program = root() + "zeichne";
