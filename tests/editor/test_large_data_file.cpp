@@ -94,6 +94,11 @@ TEST_F(LargeDataFileTest, LineBreaksTypedIntoALongLineSplitItAndDeletedOnesJoin)
 // The editor opens a data file of 50 MB, nearly all of it one note line, with at most ten times
 // the file's size in memory (measured from before the window is made), and the line whole.
 TEST_F(LargeDataFileTest, ALongNoteLineOpensInMemoryInProportionToTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine (256 MB), which counts as growth here;
+    // the bound is checked by the plain build.
+    GTEST_SKIP() << "memory bound not measurable under AddressSanitizer";
+#endif
     writeData("[Notiz]\n0000=" + LongLine(50u << 20) + "\n0001=zwei\n");
     const long fileKib = static_cast<long>(std::filesystem::file_size(dataFile()) / 1024);
     const ChildRun run = RunInChild([&] {
