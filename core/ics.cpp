@@ -612,13 +612,19 @@ private:
         return span;
     }
 
-    void Single(icalcomponent* event) {
+    // The span of an event to take: none for an unreadable one (counted) or a cancelled one.
+    std::optional<Span> SpanToTake(icalcomponent* event) {
         const std::optional<Span> span = ReadableSpan(event);
-        if (!span) {
+        if (!span)
             ++result_.unreadable;
-            return;
-        }
-        if (IsCancelled(event))
+        if (!span || IsCancelled(event))
+            return std::nullopt;
+        return span;
+    }
+
+    void Single(icalcomponent* event) {
+        const std::optional<Span> span = SpanToTake(event);
+        if (!span)
             return;
         TzimVCalendarRecord r = Record(event);
         Hand(r, *span);
@@ -646,12 +652,8 @@ private:
 
     void Recurring(icalcomponent* calendar, icalcomponent* event,
                    const std::vector<const EventText*>& overrides) {
-        const std::optional<Span> span = ReadableSpan(event);
-        if (!span) {
-            ++result_.unreadable;
-            return;
-        }
-        if (IsCancelled(event))
+        const std::optional<Span> span = SpanToTake(event);
+        if (!span)
             return;
         icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         const icaltimetype dtstart = Zoned(icalproperty_get_dtstart(startProperty), startProperty, calendar);
